@@ -1,0 +1,80 @@
+#pragma once
+// The engine's state between commands and the bridge to the search thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "board/Board.h"
+#include "search/TranspositionTable.h"
+
+typedef int32_t SearchMode;
+enum : int32_t {
+    MODE_CLOCK = 0, MODE_DEPTH = 1, MODE_MOVES_TO_GO = 2, MODE_MOVE_TIME = 3,
+    MODE_SEARCH_MOVES = 4, MODE_INFINITE = 5
+};
+
+// The one search lock: the search thread holds it for a whole search.
+extern std::mutex searchMutex;
+
+extern const int32_t clockDivisorTable[7][3];
+
+class SearchController {
+public:
+    static SearchController* getInstance();
+
+    // Table access for the node searches.
+    bool storeTableEntry(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+                         Move& move);
+    bool probeTableEntry(uint64_t key, TableEntry& out, int32_t ply);
+    int32_t tableFillPermill();
+
+    // Builds the table of hashSizeMb; false (table unchanged) when it cannot be allocated,
+    // with the reason in `reason`.
+    bool createTable(std::string* reason = nullptr);
+    void deleteTable();
+    void clearTable();
+    // "setoption name Hash": keeps the old table when the new one cannot be allocated.
+    bool resizeTable(int64_t sizeMegabytes, std::string* reason = nullptr);
+
+    void requestStop();
+    bool setPositionFromFen(const std::string& fen, std::string* reason = nullptr);
+    bool setPositionFromMoves(const std::string& moves, std::string* reason = nullptr);
+    // "position fen ... moves ...": the FEN, then the moves, applied only as far as they are
+    // legal; the board is replaced only when the FEN is accepted.
+    bool setPositionFromFenAndMoves(const std::string& fen, const std::string& moves,
+                                    std::string* reason = nullptr);
+    void newGame();
+
+    void startSearch();
+    void runSearch();
+    int64_t computeTimeBudget() const;
+    void runPerft();
+
+    Board board;
+    SearchMode mode;
+    std::atomic<bool> searching;
+    std::atomic<bool> stopRequested;
+    int64_t hashSizeMb;
+    int32_t threadCount;
+    int64_t whiteTime;
+    int64_t whiteIncrement;
+    int64_t blackTime;
+    int64_t blackIncrement;
+    int32_t depth;
+    int32_t movesToGo;
+    int64_t moveTime;
+    bool ponderOrInfinite;
+    TranspositionTable* table;
+
+    // Start signal from a new search thread to the main thread.
+    std::mutex startMutex;
+    std::condition_variable startSignal;
+    bool searchStarted;
+
+private:
+    SearchController();
+};
+
+void* searchThreadEntry(void* controller);

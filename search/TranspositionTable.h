@@ -1,0 +1,55 @@
+#pragma once
+// Positions remembered across the nodes of a search and across searches: buckets of four
+// entries selected and locked by the upper half of the Zobrist key.
+#include <cstdint>
+#include <string>
+
+#include "core/Types.h"
+
+enum : uint8_t { BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 4, BOUND_NULL = 8 };
+
+struct TableEntry {
+    uint32_t lock;
+    int16_t score;
+    int16_t depth;
+    uint8_t bound;
+    uint8_t from;
+    uint8_t to;
+    uint8_t promotion;
+    uint16_t age;
+};
+
+struct TableBucket {
+    TableEntry entries[4];
+};
+
+class TranspositionTable {
+public:
+    // Sizes below 1 MB (negatives included) give 1 MB; other sizes are rounded down to a power
+    // of two. When the buckets cannot be allocated the table is left without storage and
+    // isAllocated() is false; the caller decides what to do.
+    TranspositionTable(int64_t sizeMegabytes, const std::string& tableName);
+    virtual ~TranspositionTable();
+
+    bool isAllocated() const { return buckets != nullptr; }
+    void clear();
+    bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
+    bool probe(uint64_t key, TableEntry& out, int32_t ply) const;
+    int32_t fillPermill() const;
+
+    // Buckets for a size in megabytes (after the rounding above), 0 when it cannot be held.
+    static uint64_t bucketsForSize(int64_t sizeMegabytes);
+
+    int64_t sizeMb;
+    std::string name;
+    uint64_t bucketCount;
+    uint64_t indexMask;
+    TableBucket* buckets;
+    uint64_t storeCount;
+    uint16_t age;
+    std::string failureReason;  // set when the allocation failed
+
+private:
+    TranspositionTable(const TranspositionTable&) = delete;
+    TranspositionTable& operator=(const TranspositionTable&) = delete;
+};

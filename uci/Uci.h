@@ -1,0 +1,57 @@
+#pragma once
+// The command reader and dispatcher of the UCI front end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uci/UciOption.h"
+
+typedef int32_t UciCommand;
+enum : int32_t {
+    CMD_NONE = 0, CMD_QUIT = 1, CMD_UCI = 2, CMD_UCINEWGAME = 3, CMD_ISREADY = 4,
+    CMD_POSITION = 5, CMD_SETOPTION = 6, CMD_GO = 7, CMD_STOP = 8, CMD_PERFT = 9,
+    CMD_PONDERHIT = 10, CMD_TEST = 11, CMD_UNKNOWN = 12
+};
+
+extern const std::string commandNames[13];
+extern const std::string engineName;
+extern const std::string engineAuthor;
+extern const std::string engineVersion;
+extern const std::string engineBanner;
+
+int32_t getProcessorCount();
+
+class Uci {
+public:
+    static Uci* getInstance();
+
+    int32_t readCommand();
+    int32_t execute();
+    void setOptions(std::vector<UciOption*> list);
+    void deleteOptions();
+    int64_t findOption(const std::string& name) const;
+    UciOption getOption(const std::string& name) const;
+    void handleStop();
+
+    // Handlers of the commands that act on the controller (uci/UciHandlers.cpp).
+    void handleGo();
+    void handlePosition();
+    void handleSetOption();
+    void handleNewGame();
+    void handlePerft();
+    void handleTest();
+
+    int32_t getCommand() const { return command; }
+    void setCommand(int32_t value) { command = value; }
+    std::string getLine() const { return line; }
+    void setLine(const std::string& text) { line = text; }
+    void send(const std::string& text) const;
+    void sendInfo(const std::string& text) const;
+
+    int32_t command = CMD_NONE;
+    std::string line;
+    std::vector<UciOption*> options;
+
+private:
+    Uci() {}
+};
