@@ -20,6 +20,18 @@ extern std::mutex searchMutex;
 
 extern const int32_t clockDivisorTable[7][3];
 
+// Time budget rules. A clock budget never exceeds three quarters of the side's remaining clock
+// less a reserve for the GUI (but may always be MIN_CAPPED_BUDGET_MS); every budget is held
+// within +-MAX_BUDGET_MS so that deadlines in microseconds cannot overflow.
+constexpr int64_t BUDGET_RESERVE_MS = 50;
+constexpr int64_t MIN_CAPPED_BUDGET_MS = 5;
+constexpr int64_t MAX_BUDGET_MS = INT64_C(9223372036854775807) / 1000000;
+
+// The budget of computeTimeBudget on plain values.
+int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whiteTime,
+                      int64_t whiteIncrement, int64_t blackTime, int64_t blackIncrement,
+                      int32_t movesToGo, int64_t moveTime);
+
 class SearchController {
 public:
     static SearchController* getInstance();
@@ -39,6 +51,8 @@ public:
     bool resizeTable(int64_t sizeMegabytes, std::string* reason = nullptr);
 
     void requestStop();
+    // The position commands. On a refusal `reason` gets a whole sentence for the GUI: what was
+    // refused, why, and what became of the position.
     bool setPositionFromFen(const std::string& fen, std::string* reason = nullptr);
     bool setPositionFromMoves(const std::string& moves, std::string* reason = nullptr);
     // "position fen ... moves ...": the FEN, then the moves, applied only as far as they are
@@ -78,3 +92,7 @@ private:
 };
 
 void* searchThreadEntry(void* controller);
+
+// Writes the limits and the mode of a "go" command line into the controller, without starting
+// anything (the "go" handler then starts the search).
+void parseGoLine(SearchController& controller, const std::string& line);

@@ -39,6 +39,9 @@ public:
 
     // Buckets for a size in megabytes (after the rounding above), 0 when it cannot be held.
     static uint64_t bucketsForSize(int64_t sizeMegabytes);
+    // False for sizes that are refused without trying: those bucketsForSize cannot hold and
+    // those beyond the machine's physical memory.
+    static bool canAllocate(int64_t sizeMegabytes);
 
     int64_t sizeMb;
     std::string name;

@@ -1,0 +1,253 @@
+#include "search/SearchController.h"
+
+#include <pthread.h>
+
+#include <memory>
+#include <string>
+
+#include "core/Output.h"
+#include "search/SimplePVSearch.h"
+
+std::mutex searchMutex;
+
+namespace {
+const char* const TABLE_NAME = "DefaultHashTable";
+// The search recurses to ply 100 with a move list, a line and an undo record on every frame;
+// 64 MB leaves a wide margin (sanitizer builds included) and is the same in both programs.
+constexpr int64_t SEARCH_STACK_BYTES = int64_t(64) * 1024 * 1024;
+}  // namespace
+
+SearchController* SearchController::getInstance() {
+    static SearchController* const instance = new SearchController();
+    return instance;
+}
+
+SearchController::SearchController()
+    : mode(MODE_CLOCK),
+      searching(false),
+      stopRequested(false),
+      hashSizeMb(128),
+      threadCount(1),
+      whiteTime(0),
+      whiteIncrement(0),
+      blackTime(0),
+      blackIncrement(0),
+      depth(5),
+      movesToGo(0),
+      moveTime(0),
+      ponderOrInfinite(false),
+      table(nullptr),
+      searchStarted(false) {
+    // A table that could not be allocated stays in place without storage, so that start-up can
+    // report its reason and end the program.
+    table = new TranspositionTable(hashSizeMb, TABLE_NAME);
+    globalSearch.controller = this;
+}
+
+bool SearchController::storeTableEntry(uint64_t key, int32_t score, int32_t depthLeft, int32_t ply,
+                                       uint8_t bound, Move& move) {
+    if (table == nullptr) return true;
+    return table->store(key, score, depthLeft, ply, bound, move);
+}
+
+bool SearchController::probeTableEntry(uint64_t key, TableEntry& out, int32_t ply) {
+    if (table == nullptr) {
+        out = TableEntry{0, -MAX_SCORE, -80, 0, NO_SQUARE, NO_SQUARE, EMPTY, 0};
+        return false;
+    }
+    return table->probe(key, out, ply);
+}
+
+int32_t SearchController::tableFillPermill() { return table == nullptr ? 0 : table->fillPermill(); }
+
+bool SearchController::createTable(std::string* reason) {
+    TranspositionTable* fresh = new TranspositionTable(hashSizeMb, TABLE_NAME);
+    if (!fresh->isAllocated()) {
+        if (reason != nullptr) *reason = fresh->failureReason;
+        delete fresh;
+        return false;
+    }
+    delete table;
+    table = fresh;
+    return true;
+}
+
+void SearchController::deleteTable() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    delete table;
+    table = nullptr;
+}
+
+void SearchController::clearTable() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    if (table != nullptr) table->clear();
+}
+
+bool SearchController::resizeTable(int64_t sizeMegabytes, std::string* reason) {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    const int64_t previousSize = hashSizeMb;
+    hashSizeMb = sizeMegabytes;
+    // The new table is built while the old one still exists, so that a refusal leaves the old
+    // one untouched. When memory is short for both at once, the old one is given up and the new
+    // size tried alone; failing that, a table of the previous size is rebuilt.
+    if (createTable(reason)) return true;
+    if (!TranspositionTable::canAllocate(sizeMegabytes)) {
+        hashSizeMb = previousSize;
+        return false;
+    }
+    delete table;
+    table = nullptr;
+    if (createTable(nullptr)) {
+        if (reason != nullptr) reason->clear();
+        return true;
+    }
+    hashSizeMb = previousSize;
+    if (!createTable(nullptr)) {
+        hashSizeMb = 1;
+        createTable(nullptr);
+    }
+    return false;
+}
+
+void SearchController::requestStop() {
+    if (searching) stopRequested = true;
+}
+
+// The refusal texts say what was refused, why, and what became of the position.
+namespace {
+bool applyFen(Board& board, const std::string& fen, std::string* reason) {
+    std::string why;
+    if (board.setFromFen(fen, &why)) return true;
+    if (reason != nullptr) *reason = "FEN refused (" + why + "), position unchanged: " + fen;
+    return false;
+}
+
+bool applyMoves(Board& board, const std::string& moves, std::string* reason) {
+    std::string why;
+    if (board.playMoves(moves, &why)) return true;
+    if (reason != nullptr) *reason = why + " refused, the moves before it are played";
+    return false;
+}
+}  // namespace
+
+bool SearchController::setPositionFromFen(const std::string& fen, std::string* reason) {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    return applyFen(board, fen, reason);
+}
+
+bool SearchController::setPositionFromMoves(const std::string& moves, std::string* reason) {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    board.setStartPosition();
+    return applyMoves(board, moves, reason);
+}
+
+bool SearchController::setPositionFromFenAndMoves(const std::string& fen, const std::string& moves,
+                                                  std::string* reason) {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    return applyFen(board, fen, reason) && applyMoves(board, moves, reason);
+}
+
+void SearchController::newGame() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    board.setStartPosition();
+    if (table != nullptr) table->clear();
+    mode = MODE_CLOCK;
+    whiteTime = 0;
+    whiteIncrement = 0;
+    blackTime = 0;
+    blackIncrement = 0;
+    depth = 5;
+    movesToGo = 0;
+    moveTime = 0;
+    ponderOrInfinite = false;
+}
+
+void* searchThreadEntry(void* controller) {
+    static_cast<SearchController*>(controller)->runSearch();
+    return nullptr;
+}
+
+void SearchController::startSearch() {
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        searchStarted = false;
+    }
+    pthread_attr_t attributes;
+    bool created = false;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_t thread;
+        if (pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(SEARCH_STACK_BYTES)) == 0 &&
+            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0) {
+            created = pthread_create(&thread, &attributes, searchThreadEntry, this) == 0;
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    if (!created) {
+        // Without a thread of its own the search still answers, at the price of the main thread
+        // reading no command until it has.
+        runSearch();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(startMutex);
+    startSignal.wait(lock, [this] { return searchStarted; });
+}
+
+void SearchController::runSearch() {
+    std::unique_lock<std::mutex> lock(searchMutex);
+    // A stop that raced with the end of the previous search must not end this one.
+    stopRequested = false;
+    searching = true;
+    if (table != nullptr) {
+        table->age = static_cast<uint16_t>(table->age + 1);
+        table->storeCount = 0;
+    }
+
+    switch (mode) {
+        case MODE_CLOCK:
+        case MODE_MOVE_TIME:
+            globalSearch.fixedDepth = false;
+            globalSearch.infinite = false;
+            globalSearch.maxDepth = 80;
+            globalSearch.timeBudgetMs = computeTimeBudget();
+            break;
+        case MODE_DEPTH:
+            globalSearch.fixedDepth = true;
+            globalSearch.infinite = false;
+            // The iteration histories hold iterations 1..MAX_ITERATIONS.
+            globalSearch.maxDepth = depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth;
+            break;
+        case MODE_INFINITE:
+            globalSearch.fixedDepth = false;
+            globalSearch.infinite = true;
+            globalSearch.maxDepth = 80;
+            break;
+        default:
+            globalSearch.fixedDepth = true;
+            globalSearch.infinite = false;
+            globalSearch.maxDepth = 5;
+            break;
+    }
+
+    {
+        std::lock_guard<std::mutex> startLock(startMutex);
+        searchStarted = true;
+    }
+    startSignal.notify_all();
+
+    globalSearch.search(board);
+
+    searching = false;
+    stopRequested = false;
+}
+
+void SearchController::runPerft() {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    // Negative depths count as 0; deeper than the killer table reaches is not counted.
+    int32_t perftDepth = depth;
+    if (perftDepth < 0) perftDepth = 0;
+    if (perftDepth > MAX_PLY) perftDepth = MAX_PLY;
+    writeLine("info Executing perft...");
+    std::unique_ptr<SimplePVSearch> counter(new SimplePVSearch());
+    const int64_t count = counter->perft(board, perftDepth, 1);
+    writeLine("info Finished perft: " + std::to_string(count));
+}

@@ -1,0 +1,68 @@
+// The time budget of one move under a clock or a fixed move time.
+#include <cstdint>
+#include <limits>
+
+#include "search/SearchController.h"
+
+// {divisor base, clock below (exclusive), clock from (inclusive)}, tried in order. The gap from
+// 30000 to 60000 ms matching no row is intended: such clocks take the fallback divisor.
+const int32_t clockDivisorTable[7][3] = {
+    {25, 900000, 180000}, {23, 180000, 60000}, {21, 30000, 10000}, {19, 10000, 5000},
+    {17, 5000, 1000},     {15, 1000, 0},       {0, 0, 0},
+};
+
+namespace {
+constexpr int64_t INT64_MAXIMUM = std::numeric_limits<int64_t>::max();
+constexpr int64_t INT64_MINIMUM = std::numeric_limits<int64_t>::min();
+// Any budget, turned into microseconds and added to a monotonic clock reading, stays in range.
+static_assert(MAX_BUDGET_MS <= INT64_MAXIMUM / 2 / 1000, "budget limit too large for deadlines");
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > INT64_MAXIMUM - b) return INT64_MAXIMUM;
+    if (b < 0 && a < INT64_MINIMUM - b) return INT64_MINIMUM;
+    return a + b;
+}
+
+int64_t clampBudget(int64_t budget) {
+    if (budget > MAX_BUDGET_MS) return MAX_BUDGET_MS;
+    if (budget < -MAX_BUDGET_MS) return -MAX_BUDGET_MS;
+    return budget;
+}
+}  // namespace
+
+int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whiteTime,
+                      int64_t whiteIncrement, int64_t blackTime, int64_t blackIncrement,
+                      int32_t movesToGo, int64_t moveTime) {
+    if (mode == MODE_MOVE_TIME) return clampBudget(moveTime);
+
+    const int64_t clock = side == BLACK ? blackTime : whiteTime;
+    const int64_t increment = side == BLACK ? blackIncrement : whiteIncrement;
+    if (phase < 0) phase = 0;
+    if (phase > 32) phase = 32;
+
+    int64_t budget;
+    if (movesToGo > 0) {
+        budget = saturatingAdd(increment, clock / movesToGo);
+    } else {
+        int64_t divisor = 30;
+        for (const auto& row : clockDivisorTable) {
+            if (clock >= row[2] && clock < row[1]) {
+                divisor = (32 - phase) / 2 + row[0];
+                break;
+            }
+        }
+        budget = saturatingAdd(increment, clock / divisor);
+    }
+
+    // An increment above the clock, or "movestogo 1", would spend more than is left; the GUI
+    // also needs a moment of its own. Budgets under this cap are left as they are.
+    int64_t cap = clock - clock / 4 - BUDGET_RESERVE_MS;
+    if (cap < MIN_CAPPED_BUDGET_MS) cap = MIN_CAPPED_BUDGET_MS;
+    if (budget > cap) budget = cap;
+    return clampBudget(budget);
+}
+
+int64_t SearchController::computeTimeBudget() const {
+    return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement, blackTime,
+                         blackIncrement, movesToGo, moveTime);
+}

@@ -1,0 +1,183 @@
+#include "search/TranspositionTable.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+constexpr uint64_t BUCKETS_PER_MEGABYTE = 16384;  // 64-byte buckets
+// Tables above 1 TB are refused before any allocation is tried: no machine this engine runs on
+// holds one, and asking the allocator for absurd sizes is not reliably a clean failure (the
+// sanitizer runtimes, for one, abort on them instead of throwing).
+constexpr uint64_t LARGEST_TABLE_MEGABYTES = uint64_t(1) << 20;
+
+// Bytes of physical memory, 0 when the system does not say.
+uint64_t physicalMemoryBytes() {
+    const int64_t pages = static_cast<int64_t>(sysconf(_SC_PHYS_PAGES));
+    const int64_t pageSize = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+int16_t toInt16(int32_t value) {
+    if (value > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+    if (value < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+    return static_cast<int16_t>(value);
+}
+}  // namespace
+
+uint64_t TranspositionTable::bucketsForSize(int64_t sizeMegabytes) {
+    if (sizeMegabytes <= 1) return BUCKETS_PER_MEGABYTE;
+    uint64_t megabytes = 1;
+    const uint64_t size = static_cast<uint64_t>(sizeMegabytes);
+    while (megabytes <= size / 2) megabytes *= 2;  // largest power of two not above the size
+    if (megabytes > LARGEST_TABLE_MEGABYTES) return 0;
+    const uint64_t count = megabytes * BUCKETS_PER_MEGABYTE;
+    // The byte size must also fit the program's address space: a 4 GB table cannot exist in the
+    // 32-bit program, and its size must not wrap to a small one that looks fine.
+    if (count > static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / sizeof(TableBucket)) return 0;
+    return count;
+}
+
+bool TranspositionTable::canAllocate(int64_t sizeMegabytes) {
+    const uint64_t count = bucketsForSize(sizeMegabytes);
+    if (count == 0) return false;
+    // A table beyond physical memory would only thrash, and where memory is overcommitted
+    // clearing it could get the process killed instead of failing cleanly.
+    const uint64_t memory = physicalMemoryBytes();
+    return memory == 0 || count * sizeof(TableBucket) <= memory;
+}
+
+TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string& tableName)
+    : sizeMb(sizeMegabytes),
+      name(tableName),
+      bucketCount(0),
+      indexMask(0),
+      buckets(nullptr),
+      storeCount(0),
+      age(0) {
+    const uint64_t count = bucketsForSize(sizeMegabytes);
+    try {
+        if (!canAllocate(sizeMegabytes)) throw std::bad_alloc();
+        buckets = new TableBucket[static_cast<std::size_t>(count)];
+    } catch (const std::exception& e) {
+        buckets = nullptr;
+        failureReason = e.what();
+        return;
+    }
+    bucketCount = count;
+    indexMask = count - 1;
+    clear();
+}
+
+TranspositionTable::~TranspositionTable() { delete[] buckets; }
+
+void TranspositionTable::clear() {
+    age = 0;
+    if (buckets != nullptr) {
+        std::memset(static_cast<void*>(buckets), 0, static_cast<std::size_t>(bucketCount) * sizeof(TableBucket));
+    }
+}
+
+bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+                               Move& move) {
+    if (buckets == nullptr) return true;
+    // Mate scores are kept as distances from the storing node so that a probe from another ply
+    // can turn them back into distances from its own root.
+    if (score > MATE_BOUND) {
+        score += ply;
+    } else if (score < -MATE_BOUND) {
+        score -= ply;
+    }
+    const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    TableEntry* entries = buckets[lock & indexMask].entries;
+    const int16_t storedScore = toInt16(score);
+    const int16_t storedDepth = toInt16(depth);
+
+    for (int32_t i = 0; i < 4; i++) {
+        TableEntry& target = entries[i];
+        if (target.lock != 0 && target.lock != lock) continue;
+        if (move.from == NO_SQUARE) {
+            // No move of its own: the caller gets back what the entry holds, as its hash move.
+            move.from = target.from;
+            move.to = target.to;
+            move.promotion = target.promotion;
+            move.score = 0;
+            move.type = TYPE_HASH;
+        } else {
+            target.from = static_cast<uint8_t>(move.from);
+            target.to = static_cast<uint8_t>(move.to);
+            target.promotion = static_cast<uint8_t>(move.promotion);
+        }
+        target.lock = lock;
+        target.score = storedScore;
+        target.depth = storedDepth;
+        target.bound = bound;
+        target.age = age;
+        storeCount++;
+        return true;
+    }
+
+    // Older searches go first; within the same generation the shallowest result goes, the
+    // earlier entry winning a tie.
+    int32_t victim = 0;
+    for (int32_t r = 1; r < 4; r++) {
+        const bool entryOld = entries[r].age != age;
+        const bool victimOld = entries[victim].age != age;
+        if ((entryOld && !victimOld) || (entryOld == victimOld && entries[r].depth < entries[victim].depth)) {
+            victim = r;
+        }
+    }
+    TableEntry& target = entries[victim];
+    target.lock = lock;
+    target.score = storedScore;
+    target.depth = storedDepth;
+    target.bound = bound;
+    target.age = age;
+    target.from = static_cast<uint8_t>(move.from);
+    target.to = static_cast<uint8_t>(move.to);
+    target.promotion = static_cast<uint8_t>(move.promotion);
+    storeCount++;
+    return true;
+}
+
+bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const {
+    const uint32_t lock = static_cast<uint32_t>(key >> 32);
+    if (buckets != nullptr) {
+        const TableEntry* entries = buckets[lock & indexMask].entries;
+        for (int32_t i = 0; i < 4; i++) {
+            if (entries[i].lock != lock) continue;
+            out = entries[i];
+            if (out.score > MATE_BOUND) {
+                out.score = toInt16(out.score - ply);
+            } else if (out.score < -MATE_BOUND) {
+                out.score = toInt16(out.score + ply);
+            }
+            return true;
+        }
+    }
+    out.lock = 0;
+    out.score = -MAX_SCORE;
+    out.depth = -80;
+    out.bound = 0;
+    out.from = NO_SQUARE;
+    out.to = NO_SQUARE;
+    out.promotion = EMPTY;
+    out.age = 0;
+    return false;
+}
+
+int32_t TranspositionTable::fillPermill() const {
+    if (bucketCount == 0 || storeCount == 0) return 0;
+    const double n = static_cast<double>(bucketCount);
+    const double s = static_cast<double>(storeCount);
+    const double untouched = std::exp(s * std::log(1.0 - 1.0 / n));
+    const double permill = 1000.0 * (1.0 - untouched);
+    if (!(permill > 0.0)) return 0;
+    if (permill >= 1000.0) return 1000;
+    return static_cast<int32_t>(permill);
+}

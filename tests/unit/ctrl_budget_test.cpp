@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "search/SearchController.h"
+
+namespace {
+constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
+constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
+
+int64_t clockBudget(Color side, GamePhase phase, int64_t wtime, int64_t winc, int64_t btime, int64_t binc,
+                    int32_t movesToGo = 0) {
+    return timeBudgetFor(MODE_CLOCK, side, phase, wtime, winc, btime, binc, movesToGo, 0);
+}
+
+struct DivisorRow {
+    int64_t clock;
+    int64_t phase0;
+    int64_t phase30;
+    int64_t phase31;
+    int64_t phase32;
+};
+
+// Every boundary of the divisor rows, the gap from 30000 to 60000 and the clocks above the
+// last row included; all of them stay below the cap, so they are the plain divisor results.
+const DivisorRow divisorRows[] = {
+    {0, 0, 0, 0, 0},
+    {999, 32, 62, 66, 66},
+    {1000, 30, 55, 58, 58},
+    {4999, 151, 277, 294, 294},
+    {5000, 142, 250, 263, 263},
+    {9999, 285, 499, 526, 526},
+    {10000, 270, 454, 476, 476},
+    {29999, 810, 1363, 1428, 1428},
+    {30000, 1000, 1000, 1000, 1000},
+    {45000, 1500, 1500, 1500, 1500},
+    {59999, 1999, 1999, 1999, 1999},
+    {60000, 1538, 2500, 2608, 2608},
+    {179999, 4615, 7499, 7826, 7826},
+    {180000, 4390, 6923, 7200, 7200},
+    {899999, 21951, 34615, 35999, 35999},
+    {900000, 30000, 30000, 30000, 30000},
+    {-1000, -33, -33, -33, -33},
+};
+}  // namespace
+
+TEST(CtrlTimeBudget, DivisorRowsByClockAndPhase) {
+    for (const DivisorRow& row : divisorRows) {
+        SCOPED_TRACE(row.clock);
+        EXPECT_EQ(row.phase0, clockBudget(WHITE, 0, row.clock, 0, 777777, 0));
+        EXPECT_EQ(row.phase30, clockBudget(WHITE, 30, row.clock, 0, 777777, 0));
+        EXPECT_EQ(row.phase31, clockBudget(WHITE, 31, row.clock, 0, 777777, 0));
+        EXPECT_EQ(row.phase32, clockBudget(WHITE, 32, row.clock, 0, 777777, 0));
+        // The same clock on the black side, with a white clock that would give another budget.
+        EXPECT_EQ(row.phase0, clockBudget(BLACK, 0, 777777, 5000, row.clock, 0));
+    }
+}
+
+TEST(CtrlTimeBudget, IncrementsMovesToGoAndMoveTime) {
+    struct Case {
+        SearchMode mode;
+        Color side;
+        int64_t wtime, winc, btime, binc;
+        int32_t movesToGo;
+        int64_t moveTime;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {MODE_CLOCK, WHITE, 60000, 2000, 1000, 0, 0, 0, 3538},    // increment added to row 2
+        {MODE_CLOCK, BLACK, 60000, 2000, 10000, 300, 0, 0, 570},  // black clock and increment only
+        {MODE_CLOCK, WHITE, 100000, 2000, 0, 0, 20, 0, 7000},     // moves to go, no divisor table
+        {MODE_CLOCK, BLACK, 0, 0, 100000, 2000, 20, 0, 7000},
+        {MODE_CLOCK, WHITE, 45000, 0, 0, 0, -3, 0, 1500},  // movestogo <= 0 counts as absent
+        {MODE_MOVE_TIME, WHITE, 60000, 2000, 60000, 2000, 20, 3000, 3000},
+        {MODE_MOVE_TIME, WHITE, 0, 0, 0, 0, 0, 3000, 3000},  // no clock: no cap either
+        {MODE_MOVE_TIME, WHITE, 0, 0, 0, 0, 0, -5, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wtime << " " << c.btime << " mtg " << c.movesToGo);
+        EXPECT_EQ(c.expected, timeBudgetFor(c.mode, c.side, 0, c.wtime, c.winc, c.btime, c.binc, c.movesToGo,
+                                            c.moveTime));
+    }
+}
+
+TEST(CtrlTimeBudget, NeverSpendsMoreThanTheClockAllows) {
+    struct Case {
+        int64_t clock, increment;
+        int32_t movesToGo;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1000, 5000, 0, 700},    // increment above the clock: 3/4 of it less the reserve
+        {10000, 0, 1, 7450},     // one move to go would spend the whole clock
+        {100, 1000, 0, 25},
+        {40, 1000, 0, MIN_CAPPED_BUDGET_MS},  // the cap has a floor
+        {0, 1000, 0, MIN_CAPPED_BUDGET_MS},
+        {-500, 1000, 0, MIN_CAPPED_BUDGET_MS},
+        {-500, 0, 0, -16},  // below the floor already: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " + " << c.increment);
+        EXPECT_EQ(c.expected, clockBudget(WHITE, 32, c.clock, c.increment, 0, 0, c.movesToGo));
+        EXPECT_EQ(c.expected, clockBudget(BLACK, 32, 0, 0, c.clock, c.increment, c.movesToGo));
+    }
+}
+
+TEST(CtrlTimeBudget, ExtremeValuesSaturate) {
+    struct Case {
+        SearchMode mode;
+        int64_t clock, increment;
+        int32_t movesToGo;
+        int64_t moveTime;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {MODE_CLOCK, I64_MAX, I64_MAX, 0, 0, MAX_BUDGET_MS},
+        {MODE_CLOCK, I64_MAX, I64_MAX, 1, 0, MAX_BUDGET_MS},
+        {MODE_CLOCK, I64_MIN, I64_MIN, 0, 0, -MAX_BUDGET_MS},
+        {MODE_CLOCK, I64_MIN, I64_MIN, 1, 0, -MAX_BUDGET_MS},
+        {MODE_CLOCK, I64_MIN, I64_MAX, 0, 0, MIN_CAPPED_BUDGET_MS},
+        {MODE_CLOCK, I64_MAX, I64_MIN, 7, 0, -MAX_BUDGET_MS},
+        {MODE_MOVE_TIME, 0, 0, 0, I64_MAX, MAX_BUDGET_MS},
+        {MODE_MOVE_TIME, 0, 0, 0, I64_MIN, -MAX_BUDGET_MS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " + " << c.increment << " / " << c.movesToGo);
+        const int64_t budget = timeBudgetFor(c.mode, WHITE, 0, c.clock, c.increment, 0, 0, c.movesToGo, c.moveTime);
+        EXPECT_EQ(c.expected, budget);
+    }
+}

@@ -1,0 +1,137 @@
+// The handlers of the commands that act on the search controller: go, position, setoption,
+// ucinewgame, perft and test.
+#include <exception>
+#include <string>
+
+#include "board/Board.h"
+#include "core/Output.h"
+#include "core/StringUtil.h"
+#include "search/SearchController.h"
+#include "uci/Uci.h"
+
+namespace {
+const std::string TABLE_FAILURE_TEXT = "Failed to allocate memory for transposition table: ";
+
+std::string optionValue(const Uci& uci, const std::string& name, const std::string& fallback) {
+    if (uci.findOption(name) < 0) return fallback;
+    return uci.getOption(name).getValue();
+}
+}  // namespace
+
+// The keywords other than "wtime" count only directly after "go"; the first test that holds
+// decides, so "wtime" anywhere makes the search a timed one.
+void parseGoLine(SearchController& controller, const std::string& line) {
+    if (StringUtil::contains(line, "wtime")) {
+        controller.mode = MODE_CLOCK;
+        controller.whiteTime = StringUtil::toLong(StringUtil::textBetween(line, "wtime ", " "));
+        controller.whiteIncrement = StringUtil::toLong(StringUtil::textBetween(line, "winc ", " "));
+        controller.blackTime = StringUtil::toLong(StringUtil::textBetween(line, "btime ", " "));
+        controller.blackIncrement = StringUtil::toLong(StringUtil::textAfter(line, "binc "));
+        controller.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "movestogo "));
+    } else if (StringUtil::contains(line, "go depth")) {
+        controller.mode = MODE_DEPTH;
+        controller.depth = StringUtil::toInt(StringUtil::textAfter(line, "go depth "));
+    } else if (StringUtil::contains(line, "go movestogo")) {
+        controller.mode = MODE_MOVES_TO_GO;
+        controller.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "go movestogo "));
+    } else if (StringUtil::contains(line, "go movetime")) {
+        controller.mode = MODE_MOVE_TIME;
+        controller.moveTime = StringUtil::toLong(StringUtil::textAfter(line, "go movetime "));
+    } else if (StringUtil::contains(line, "go infinite")) {
+        controller.mode = MODE_INFINITE;
+        controller.ponderOrInfinite = true;
+    } else if (StringUtil::contains(line, "go searchmoves")) {
+        controller.mode = MODE_SEARCH_MOVES;
+    } else if (StringUtil::contains(line, "go ponder")) {
+        controller.mode = MODE_INFINITE;
+        controller.ponderOrInfinite = true;
+    } else {
+        controller.mode = MODE_DEPTH;
+        controller.depth = 1;
+    }
+}
+
+void Uci::handleGo() {
+    SearchController* controller = SearchController::getInstance();
+    parseGoLine(*controller, line);
+    controller->startSearch();
+}
+
+void Uci::handlePosition() {
+    SearchController* controller = SearchController::getInstance();
+    std::string reason;
+    if (StringUtil::contains(line, "position startpos moves ")) {
+        if (!controller->setPositionFromMoves(StringUtil::textAfter(line, "position startpos moves "),
+                                              &reason)) {
+            writeLine("info string " + reason);
+        }
+    } else if (StringUtil::contains(line, "position fen ")) {
+        // The FEN runs up to the first " moves ", or to the end of the line.
+        const std::string fen = StringUtil::textBetween(line, "position fen ", " moves ");
+        bool accepted;
+        if (StringUtil::contains(line, " moves ")) {
+            accepted = controller->setPositionFromFenAndMoves(fen, StringUtil::textAfter(line, " moves "),
+                                                              &reason);
+        } else {
+            accepted = controller->setPositionFromFen(fen, &reason);
+        }
+        if (!accepted) writeLine("info string " + reason);
+    } else if (StringUtil::contains(line, "position startpos")) {
+        controller->setPositionFromMoves("", &reason);
+    }
+}
+
+void Uci::handleSetOption() {
+    SearchController* controller = SearchController::getInstance();
+    std::string name;
+    std::string value;
+    try {
+        name = StringUtil::textBetween(line, "setoption name ", " value");
+        value = StringUtil::textAfter(line, "value ");
+        for (UciOption* option : options) {
+            if (option != nullptr && option->getName() == name) option->setValue(value);
+        }
+    } catch (const std::exception& e) {
+        writeLine(std::string("Exception(Uci): ") + e.what());
+    }
+
+    if (name == "Clear Hash") {
+        controller->clearTable();
+    }
+    if (name == "Threads") {
+        controller->threadCount = StringUtil::toInt(optionValue(*this, "Threads", value));
+    }
+    if (name == "Hash") {
+        // Sizes below one megabyte, negatives included, give the smallest table. A size that
+        // cannot be allocated keeps the previous table and the engine goes on answering.
+        const int64_t size = static_cast<int64_t>(StringUtil::toInt(optionValue(*this, "Hash", value)));
+        std::string reason;
+        if (!controller->resizeTable(size, &reason)) writeErrorLine(TABLE_FAILURE_TEXT + reason);
+    }
+}
+
+void Uci::handleNewGame() { SearchController::getInstance()->newGame(); }
+
+void Uci::handlePerft() {
+    SearchController* controller = SearchController::getInstance();
+    if (StringUtil::contains(line, "perft")) {
+        controller->mode = MODE_DEPTH;
+        controller->depth = StringUtil::toInt(StringUtil::textAfter(line, "perft "));
+    }
+    controller->runPerft();
+}
+
+void Uci::handleTest() {
+    Board first;
+    writeLine("teste -----------------------------");
+    Board second(first);
+    first.setFromMoves("c2c4 h7h6 g1f3 g7g6 e2e4 f7f6 f3h4 e7e6 h4g6 d7d6 g6h8 c7c6 d2d4 b7b6 b1c3 a7a6 d1h5");
+    Board third;
+    third.setFromMoves("e2e4 h7h6 d2d4 g7g6 b1c3 f7f6 d1g4 e7e6 g4g6");
+    first.runSelfTest();
+    second.runSelfTest();
+    third.runSelfTest();
+    Board fourth;
+    fourth.setFromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    fourth.runSelfTest();
+}
