@@ -110,7 +110,8 @@ public:
 
     void print() const { print(""); }
     void print(const std::string& prefix) const;
-    void runSelfTest();
+    // The benchmark of the "test" command; a smaller pass count serves the unit tests.
+    void runSelfTest(int64_t passes = 1000000);
     static int64_t currentTimeMs();
 
     Bitboard occupied() const { return colorOccupancy[0] | colorOccupancy[1]; }
@@ -134,4 +135,15 @@ public:
     int32_t halfMoveClock;
     int32_t gamePhase;
     int32_t kingSquare[3];
+    // moveCounter when the position was set: the repetition look-back never reaches before it,
+    // so keyHistory entries of an earlier game or of a wrapped-around index are never compared.
+    int32_t startMoveCounter;
 };
+
+// keyHistory is a ring of 1024 keys indexed by the low bits of moveCounter: a game of any
+// length stays inside the array, and the look-back (at most 100 plies) never reaches an
+// overwritten entry while the line from the game position stays below 900 plies.
+inline int32_t keyHistoryIndex(int32_t counter) {
+    return static_cast<int32_t>(static_cast<uint32_t>(counter) &
+                                static_cast<uint32_t>(KEY_HISTORY_SIZE - 1));
+}

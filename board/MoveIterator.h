@@ -14,6 +14,10 @@ struct MoveList {
     uint64_t cursor;
     uint64_t savedCursor;
     int32_t stage;
+    // Moves the staged selection handed out before generating anything (hash move, first and
+    // second killer), each as from + 64 * to, -1 for none. The picking stages skip exactly these,
+    // so a stored move that was refused never hides a generated one. Set when stage 0 runs.
+    int32_t earlyMoveKeys[3];
 
     void add(const Move& move) {
         if (size < static_cast<uint64_t>(MAX_MOVES)) moves[size++] = move;

@@ -1,0 +1,76 @@
+// The move container's sorts and its best-first picker.
+#include "board/MoveIterator.h"
+
+#include <utility>
+
+// A node builds an iterator on every visit, so the reset is only what the engine observes:
+// nothing ever reads a slot at or beyond the size, and filling all slots with the empty move
+// would cost a 5 KB write per node. Lists that need every slot empty (the self-test's) set
+// themselves up.
+MoveIterator::MoveIterator() : list(&ownList) { ownList.clear(); }
+
+MoveIterator::MoveIterator(MoveList* outside) : list(outside) { ownList.clear(); }
+
+namespace {
+
+// Bubble passes, highest score first; equal scores keep their order. `values`, when given,
+// travels with the moves.
+void bubbleByScore(MoveList& list, int64_t* values, int32_t start) {
+    const int32_t n = static_cast<int32_t>(list.size);
+    if (start < 0) start = 0;
+    if (start >= n) return;
+    Move* moves = list.moves;
+    for (int32_t pass = start; pass < n; ++pass) {
+        bool swapped = false;
+        for (int32_t j = start; j + 1 < n; ++j) {
+            if (moves[j + 1].score > moves[j].score) {
+                std::swap(moves[j], moves[j + 1]);
+                if (values) std::swap(values[j], values[j + 1]);
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+}
+
+}  // namespace
+
+void MoveIterator::sortByScore() { bubbleByScore(*list, nullptr, 0); }
+
+void MoveIterator::sortByScoreWithValues(int64_t* values) { bubbleByScore(*list, values, 0); }
+
+void MoveIterator::sortByValuesThenScore(int64_t* values) {
+    MoveList& l = *list;
+    const int32_t n = static_cast<int32_t>(l.size);
+    if (n > 1) {
+        for (int32_t pass = 0; pass < n; ++pass) {
+            bool swapped = false;
+            for (int32_t j = 0; j + 1 < n; ++j) {
+                if (values[j + 1] > values[j]) {
+                    std::swap(values[j], values[j + 1]);
+                    std::swap(l.moves[j], l.moves[j + 1]);
+                    swapped = true;
+                }
+            }
+            if (!swapped) break;
+        }
+    }
+    // The stable score sort then keeps the value order among equal scores.
+    bubbleByScore(l, values, 0);
+}
+
+void MoveIterator::sortByScoreFrom(int32_t start) { bubbleByScore(*list, nullptr, start); }
+
+Move& MoveIterator::selectNextBest() {
+    MoveList& l = *list;
+    const uint64_t c = l.cursor;
+    const uint64_t n = l.size;
+    if (n >= 2 && c + 1 < n) {
+        uint64_t best = c;
+        for (uint64_t k = c + 1; k < n; ++k)
+            if (l.moves[k].score > l.moves[best].score) best = k;
+        if (best != c) std::swap(l.moves[best], l.moves[c]);
+    }
+    l.cursor = c + 1;
+    return l.moves[c];
+}
