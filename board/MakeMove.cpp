@@ -61,10 +61,10 @@ inline void shiftRook(Board& b, Piece rook, Square from, Square to) {
 
 inline int32_t clampPhase(int32_t phase) { return phase < 0 ? 0 : (phase > 32 ? 32 : phase); }
 
-// The promoted Piece named by a lower-case promotion letter; -1 for any other character.
-// Upper case names no move: the move text of the protocol writes promotions in lower case.
+// The promoted Piece named by a promotion letter, read case-insensitively since some
+// interfaces send "a7a8Q"; -1 for any other character.
 int32_t promotionOfLetter(char letter, Color side) {
-    switch (letter) {
+    switch (letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter) {
         case 'q':
             return pieceOfColorAndType[side][QUEEN];
         case 'r':

@@ -169,8 +169,8 @@ TEST(BoardMoveList, RefusedMoveStopsTheList) {
         // A pawn reaching the last rank needs a lower-case piece letter.
         {"a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8", "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2",
          "b7a8"},
-        {"a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8Q", "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2",
-         "b7a8Q"},
+        {"a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8K", "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2",
+         "b7a8K"},
         {"a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8k", "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2",
          "b7a8k"},
         {"a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8p", "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2",
@@ -197,6 +197,14 @@ TEST(BoardMoveList, ListsThatPlay) {
     Board plain;
     ASSERT_TRUE(plain.setFromMoves("e2e4 e7e5"));
     EXPECT_EQ(difference(spaced, plain), "");
+
+    // Some interfaces write the promotion letter in upper case.
+    Board upper;
+    ASSERT_TRUE(upper.setFromMoves("a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8Q"));
+    Board lower;
+    ASSERT_TRUE(lower.setFromMoves("a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8q"));
+    EXPECT_EQ(difference(upper, lower), "");
+    EXPECT_EQ(upper.squarePieces[56], WHITE_QUEEN);
 
     // The same position as its FEN, with the history of the two earlier positions on top.
     const Board fen = boardFromFen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
