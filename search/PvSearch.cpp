@@ -1,0 +1,144 @@
+// Nodes of the principal variation: an open window, no pruning and no table cut-offs; the first
+// legal move gets the full window, the others a zero window first.
+#include "core/Squares.h"
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+
+bool isPawnOnSeventh(const Board& board, Square square) {
+    const Piece piece = board.squarePieces[square];
+    if (piece == WHITE_PAWN) return squareRank[square] == 6;
+    if (piece == BLACK_PAWN) return squareRank[square] == 1;
+    return false;
+}
+
+bool isPassedPawn(const Board& board, Piece piece, Square square) {
+    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
+    const Color color = colorOfPiece[piece];
+    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
+    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
+}
+
+// No capture, no en-passant capture, no promotion: the moves that teach killers and history.
+bool isQuietForOrdering(const Board& board, const Move& move) {
+    if (board.squarePieces[move.to] != EMPTY) return false;
+    const Piece mover = board.squarePieces[move.from];
+    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
+        squareFile[move.from] != squareFile[move.to]) {
+        return false;
+    }
+    return move.promotion == EMPTY;
+}
+
+Move hashMoveFrom(const TableEntry& entry) {
+    return Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
+}
+
+}  // namespace
+
+int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
+                                 int32_t depth, int32_t ply, PrincipalVariation& pv) {
+    if (shouldStop()) return 0;
+    if (depth <= 0) return searchQuiescence(board, info, alpha, beta, 0, ply, pv, true);
+    if (ply > selDepth) selDepth = ply;
+    nodes++;
+    if (board.isDrawn()) return 0;
+    if (ply > MAX_SEARCH_PLY) return evaluator.evaluate(board, alpha, beta);
+
+    // Only the moves below a line's length are ever read, so a length of 0 empties it.
+    PrincipalVariation childPv;
+    childPv.length = 0;
+    Move hashMove = emptyMove;
+    const int32_t entryAlpha = alpha;
+    const uint64_t key = board.getHashKey();
+
+    if (alpha < ply - MAX_SCORE) alpha = ply - MAX_SCORE;
+    if (beta > MAX_SCORE - 1 - ply) beta = MAX_SCORE - 1 - ply;
+    if (alpha >= beta) return alpha;
+
+    TableEntry entry;
+    if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+
+    const bool inCheck = info.inCheck;
+
+    if (depth > 3 && hashMove.from == NO_SQUARE && !inCheck) {
+        searchPv(board, info, alpha, beta, depth - 2, ply, pv);
+        if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+    }
+
+    MoveIterator iterator;
+    int32_t legal = 0;
+    int32_t quiet = 0;
+    int32_t best = -MAX_SCORE;
+    Move bestMove = emptyMove;
+
+    for (;;) {
+        const Move move = nextMove(board, iterator, hashMove, inCheck, ply);
+        if (move.from == NO_SQUARE) break;
+
+        const Piece moved = board.squarePieces[move.from];
+        const bool quietMove = isQuietForOrdering(board, move);
+        UndoRecord undo;
+        board.makeMove(move, undo);
+        const Color mover = board.sideToMove ^ 1;
+        if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
+            board.unmakeMove(undo);
+            continue;
+        }
+        legal++;
+        if (move.type == TYPE_QUIET) quiet++;
+
+        const Color toMove = board.sideToMove;
+        const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+        const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
+        const int32_t extension = (inCheck || pawnToSeventh) ? 1 : 0;
+        const int32_t newDepth = depth - 1 + extension;
+        NodeInfo childInfo{givesCheck, move};
+
+        int32_t score;
+        childPv.length = 0;
+        if (legal == 1) {
+            score = -searchPv(board, childInfo, -beta, -alpha, newDepth, ply + 1, childPv);
+        } else {
+            const bool reduce = extension == 0 && move.type == TYPE_QUIET && !givesCheck &&
+                                !isPassedPawn(board, moved, move.to) && quiet > 2 && depth > 2;
+            const int32_t reduction = reduce ? 1 : 0;
+            score = -searchZeroWindow(board, childInfo, -alpha, newDepth - reduction, ply + 1,
+                                      childPv, true);
+            if (score > alpha && score < beta) {
+                childPv.length = 0;
+                score = -searchPv(board, childInfo, -beta, -alpha, newDepth, ply + 1, childPv);
+            }
+        }
+        board.unmakeMove(undo);
+        if (shouldStop()) return 0;
+
+        if (score >= beta) {
+            updateKillers(board, move, ply);
+            if (quietMove) addHistory(moved, move.to, depth);
+            Move stored = move;
+            controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
+            return score;
+        }
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                updatePv(pv, childPv, move);
+                bestMove = move;
+            }
+        }
+    }
+
+    if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
+
+    if (best > entryAlpha) {
+        Move stored = bestMove;
+        controller->storeTableEntry(key, best, depth, ply, BOUND_EXACT, stored);
+    } else {
+        Move stored = emptyMove;
+        controller->storeTableEntry(key, best, depth, ply, BOUND_UPPER, stored);
+    }
+    return best;
+}

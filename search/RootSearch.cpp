@@ -1,0 +1,202 @@
+// The top of the tree: one pass (or several, after a fail low) over the root moves per
+// iteration, with the aspiration window widened in place, and the "info" lines that report it.
+#include <string>
+
+#include "core/Output.h"
+#include "core/Squares.h"
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+
+bool isPawnOnSeventh(const Board& board, Square square) {
+    const Piece piece = board.squarePieces[square];
+    if (piece == WHITE_PAWN) return squareRank[square] == 6;
+    if (piece == BLACK_PAWN) return squareRank[square] == 1;
+    return false;
+}
+
+bool isPassedPawn(const Board& board, Piece piece, Square square) {
+    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
+    const Color color = colorOfPiece[piece];
+    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
+    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
+}
+
+// delta << count, formed in 64 bits. Each widening at least doubles the step, so the bound
+// reaches the score limit long before the count nears 32; the clamp only keeps the shift
+// defined whatever the inputs.
+int64_t wideningStep(int32_t delta, int32_t count) {
+    const int64_t base = delta > 0 ? delta : 0;
+    return base << (count < 32 ? count : 32);
+}
+
+int32_t tableFillOf(SearchController* controller) {
+    return controller != nullptr ? controller->tableFillPermill() : 0;
+}
+
+}  // namespace
+
+std::string moveToString(const Move& move) {
+    if (move.from < 0 || move.from > 63 || move.to < 0 || move.to > 63) return std::string();
+    std::string text = squareNames[move.from];
+    text += squareNames[move.to];
+    if (move.promotion >= 0 && move.promotion < EMPTY) {
+        text += pieceLetters[6 + typeOfPiece[move.promotion]];
+    }
+    return text;
+}
+
+int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, int32_t& beta,
+                                   int32_t depth, int32_t ply, PrincipalVariation& pv) {
+    PrincipalVariation childPv;
+    childPv.clear();
+    int32_t a = alpha;
+    int32_t b = beta;
+    const bool rootCheck = inCheck;
+    int32_t failHighCount = 0;
+    int32_t failLowCount = 0;
+    MoveList& list = *rootMoves.list;
+
+    if (list.size == 0) return rootCheck ? -MAX_SCORE + ply : 0;
+
+    for (;;) {
+        rootMoves.sortByValuesThenScore(rootNodeCounts);
+        list.cursor = 0;
+        int32_t score = -MAX_SCORE;
+        int32_t moveIndex = 0;
+        int32_t quietCount = 0;
+
+        while (list.cursor < list.size) {
+            const uint64_t slot = list.cursor;
+            list.cursor++;
+            Move& move = list.moves[slot];
+            moveIndex++;
+            if (move.type == TYPE_QUIET) quietCount++;
+
+            if (outputEnabled && currentTimeMs() > startTimeMs + 1500) {
+                writeLine("info currmove " + moveToString(move) + " currmovenumber " +
+                          std::to_string(moveIndex));
+            }
+            const bool firstMove = moveIndex == 1;
+            const bool reducible = quietCount > 2 && depth > 3;
+
+            // A fail high comes back here to search the same move again with the raised beta.
+            for (;;) {
+                const int64_t nodesBefore = nodes;
+                const Piece moved = board.squarePieces[move.from];
+                UndoRecord undo;
+                board.makeMove(move, undo);
+                const Color toMove = board.sideToMove;
+                const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+                const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
+                const int32_t extension = (rootCheck || pawnToSeventh) ? 1 : 0;
+                const int32_t newDepth = depth - 1 + extension;
+                NodeInfo childInfo{givesCheck, move};
+
+                // The child line is emptied before every child search: a child that returns
+                // without writing it must not leave a sibling's continuation behind.
+                childPv.length = 0;
+                if (firstMove || score > a) {
+                    score = -searchPv(board, childInfo, -b, -a, newDepth, ply + 1, childPv);
+                } else {
+                    const bool reduce = extension == 0 && move.type == TYPE_QUIET && !givesCheck &&
+                                        !isPassedPawn(board, moved, move.to) && reducible;
+                    const int32_t reduction = reduce ? 1 : 0;
+                    score = -searchZeroWindow(board, childInfo, -a, newDepth - reduction, ply + 1,
+                                              childPv, true);
+                    if (score > a) {
+                        childPv.length = 0;
+                        score = -searchPv(board, childInfo, -b, -a, newDepth, ply + 1, childPv);
+                    }
+                }
+                board.unmakeMove(undo);
+                rootNodeCounts[slot] += nodes - nodesBefore;
+
+                // At beta 20000 no score can fail high (children stay inside the score range);
+                // the bound test keeps the re-search loop finite whatever a child returns.
+                if (score >= b && b < MAX_SCORE) {
+                    move.score = score;
+                    updatePv(pv, childPv, move);
+                    printInfo(pv, score, currentTimeMs() - startTimeMs, tableFillOf(controller),
+                              depth, selDepth, a, b);
+                    const int64_t raised =
+                        static_cast<int64_t>(b) + wideningStep(aspirationDelta, failHighCount);
+                    b = raised < MAX_SCORE ? static_cast<int32_t>(raised) : MAX_SCORE;
+                    failHighCount++;
+                    beta = b;
+                    continue;
+                }
+                if (score > a) {
+                    move.score = score;
+                    updatePv(pv, childPv, move);
+                    printInfo(pv, score, currentTimeMs() - startTimeMs, tableFillOf(controller),
+                              depth, selDepth, a, b);
+                    a = score;
+                } else {
+                    move.score = -MAX_SCORE;
+                }
+                break;
+            }
+        }
+
+        if (outputEnabled && currentTimeMs() > startTimeMs + 1500) {
+            writeLine("info depth " + std::to_string(depth) + " seldepth " +
+                      std::to_string(selDepth) + " nodes " + std::to_string(nodes));
+        }
+
+        // A failed-low pass is searched again with a lower alpha; at -20000 there is nothing
+        // left to widen, and another pass could only repeat this one.
+        if (a == alpha && a > -MAX_SCORE) {
+            const int64_t lowered =
+                static_cast<int64_t>(a) - wideningStep(aspirationDelta, failLowCount);
+            a = lowered > -MAX_SCORE ? static_cast<int32_t>(lowered) : -MAX_SCORE;
+            failLowCount++;
+            alpha = a;
+            continue;
+        }
+
+        rootMoves.sortByValuesThenScore(rootNodeCounts);
+        list.cursor = 0;
+        return a;
+    }
+}
+
+void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs,
+                               int32_t hashfull, int32_t depth, int32_t selDepth, int32_t alpha,
+                               int32_t beta) {
+    if (!outputEnabled || pv.length <= 0 || pv.moves[0].from == NO_SQUARE) return;
+
+    std::string scoreText;
+    if (score > 19700 || score < -19700) {
+        const int32_t moves = score > 0 ? (20001 - score) / 2 : (-20000 - score) / 2;
+        scoreText = "mate " + std::to_string(moves);
+    } else {
+        scoreText = "cp " + std::to_string(score);
+    }
+    if (score >= beta) {
+        scoreText += " lowerbound";
+    } else if (score <= alpha) {
+        scoreText += " upperbound";
+    }
+
+    const int64_t nps = timeMs > 1000 ? nodes / (timeMs / 1000) : nodes;
+    const std::string depthText = std::to_string(depth);
+    const std::string nodesText = std::to_string(nodes);
+    const std::string timeText = std::to_string(timeMs);
+    const std::string npsText = std::to_string(nps);
+
+    writeLine("info depth " + depthText + " seldepth " + std::to_string(selDepth));
+
+    std::string line = "info depth " + depthText + " score " + scoreText + " time " + timeText +
+                       " nodes " + nodesText + " nps " + npsText + " pv";
+    const int32_t length = pv.length < PV_SIZE ? pv.length : PV_SIZE;
+    for (int32_t i = 0; i < length; ++i) {
+        line += ' ';
+        line += moveToString(pv.moves[i]);
+    }
+    writeLine(line);
+
+    writeLine("info nodes " + nodesText + " time " + timeText + " nps " + npsText + " hashfull " +
+              std::to_string(hashfull));
+}

@@ -1,0 +1,223 @@
+// Zero-window nodes (beta - 1, beta): every node off the principal variation. Here the search
+// takes table cut-offs and prunes: razoring, static and real null moves, late-move and
+// futility pruning near the leaves, and late-move reductions.
+#include "core/Squares.h"
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+
+constexpr int32_t MATE_BAND = 19900;  // beyond this |beta| the pruning rules are switched off
+
+bool isPawnOnSeventh(const Board& board, Square square) {
+    const Piece piece = board.squarePieces[square];
+    if (piece == WHITE_PAWN) return squareRank[square] == 6;
+    if (piece == BLACK_PAWN) return squareRank[square] == 1;
+    return false;
+}
+
+bool isPassedPawn(const Board& board, Piece piece, Square square) {
+    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
+    const Color color = colorOfPiece[piece];
+    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
+    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
+}
+
+// A white pawn on rank 7 or a black pawn on rank 2: promotions are near, so nothing is pruned.
+bool anyPawnOnSeventh(const Board& board) {
+    return (board.pieceBitboards[WHITE_PAWN] & rankMasks[6]) != 0 ||
+           (board.pieceBitboards[BLACK_PAWN] & rankMasks[1]) != 0;
+}
+
+// Knights, bishops, rooks or queens of either colour: without them a null move is unsafe
+// (zugzwang is the rule in pawn endings).
+bool hasNonPawnMaterial(const Board& board) {
+    const Bitboard kingsAndPawns =
+        board.pieceBitboards[WHITE_PAWN] | board.pieceBitboards[BLACK_PAWN] |
+        board.pieceBitboards[WHITE_KING] | board.pieceBitboards[BLACK_KING];
+    return (board.occupied() & ~kingsAndPawns) != 0;
+}
+
+bool isQuietForOrdering(const Board& board, const Move& move) {
+    if (board.squarePieces[move.to] != EMPTY) return false;
+    const Piece mover = board.squarePieces[move.from];
+    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
+        squareFile[move.from] != squareFile[move.to]) {
+        return false;
+    }
+    return move.promotion == EMPTY;
+}
+
+Move hashMoveFrom(const TableEntry& entry) {
+    return Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
+}
+
+}  // namespace
+
+int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth,
+                                         int32_t ply, PrincipalVariation& pv, bool allowNull) {
+    if (shouldStop()) return 0;
+    if (depth <= 0) return searchQuiescence(board, info, beta - 1, beta, 0, ply, pv, false);
+    if (ply > selDepth) selDepth = ply;
+    nodes++;
+    if (board.isDrawn()) return 0;
+    if (ply > MAX_SEARCH_PLY) return evaluator.evaluate(board, beta - 1, beta);
+    if (ply - MAX_SCORE >= beta) return beta;
+    if (MAX_SCORE - 1 - ply < beta) return beta - 1;
+
+    // Only the moves below a line's length are ever read, so a length of 0 empties it.
+    PrincipalVariation childPv;
+    childPv.length = 0;
+    Move hashMove = emptyMove;
+    const uint64_t key = board.getHashKey();
+
+    TableEntry entry;
+    if (controller->probeTableEntry(key, entry, ply)) {
+        // A null-move result is no proof where null moves are not allowed; its move still helps.
+        const bool usable = entry.depth >= depth && (allowNull || (entry.bound & BOUND_NULL) == 0);
+        if (usable) {
+            if ((entry.bound & BOUND_LOWER) != 0 && entry.score >= beta) return entry.score;
+            if ((entry.bound & BOUND_UPPER) != 0 && entry.score <= beta - 1) return entry.score;
+        }
+        hashMove = hashMoveFrom(entry);
+    }
+
+    const bool inCheck = info.inCheck;
+    const int32_t eval = inCheck ? -MAX_SCORE : evaluator.evaluate(board, beta - 1, beta);
+    const bool betaInMateBand = beta > MATE_BAND || beta < -MATE_BAND;
+    const bool pawnOnSeventh = anyPawnOnSeventh(board);
+
+    if (depth <= 3 && hashMove.from == NO_SQUARE && !inCheck && !betaInMateBand && !pawnOnSeventh &&
+        info.lastMove.from != NO_SQUARE) {
+        const int32_t threshold = beta - 150 - 175 * depth;
+        if (eval < threshold) {
+            const int32_t value =
+                searchQuiescence(board, info, threshold - 1, threshold, 0, ply, pv, false);
+            if (value < threshold) return value;
+        }
+    }
+
+    const bool nonPawnMaterial = hasNonPawnMaterial(board);
+    if (allowNull && depth <= 3 && !inCheck && nonPawnMaterial && !betaInMateBand &&
+        eval >= beta + 150 * depth) {
+        return eval - 150 * depth;
+    }
+
+    if (depth > 1 && !inCheck && allowNull && nonPawnMaterial && !betaInMateBand &&
+        eval >= beta - (depth > 3 ? 512 : 0)) {
+        const int32_t reduction = depth <= 4 ? 3 : 3 + depth / 6;
+        UndoRecord undo;
+        board.makeNullMove(undo);
+        NodeInfo childInfo{false, emptyMove};
+        childPv.length = 0;
+        const int32_t value = -searchZeroWindow(board, childInfo, 1 - beta, depth - reduction,
+                                                ply + 1, childPv, false);
+        board.unmakeNullMove(undo);
+        if (shouldStop()) return 0;
+        if (value >= beta) {
+            // A mate found after passing proves nothing about the real moves: report beta.
+            const int32_t result = value > MATE_BOUND ? beta : value;
+            Move stored = emptyMove;
+            controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
+            return result;
+        }
+    }
+
+    if (depth > 7 && hashMove.from == NO_SQUARE && !inCheck && eval >= beta - 260) {
+        searchZeroWindow(board, info, beta, depth / 2, ply, pv, false);
+        if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+    }
+
+    MoveIterator iterator;
+    const int32_t futilityValue = eval + 150 * depth;
+    const int32_t lateMoveLimit = 4 * depth + 6;
+    const int32_t lateReduction = depth / 8 + 1;
+    int32_t legal = 0;
+    int32_t quiet = 0;
+    int32_t best = -MAX_SCORE;
+
+    for (;;) {
+        const Move move = nextMove(board, iterator, hashMove, inCheck, ply);
+        if (move.from == NO_SQUARE) break;
+
+        const Piece moved = board.squarePieces[move.from];
+        const bool quietMove = isQuietForOrdering(board, move);
+        UndoRecord undo;
+        board.makeMove(move, undo);
+        const Color mover = board.sideToMove ^ 1;
+        if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
+            board.unmakeMove(undo);
+            continue;
+        }
+        legal++;
+
+        const Color toMove = board.sideToMove;
+        const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+        const bool passed = isPassedPawn(board, moved, move.to);
+        const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
+
+        if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
+            !anyPawnOnSeventh(board)) {
+            if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
+                board.unmakeMove(undo);
+                continue;
+            }
+            if (futilityValue < beta) {
+                if (futilityValue > best) best = futilityValue;
+                board.unmakeMove(undo);
+                continue;
+            }
+        }
+        if (move.type == TYPE_QUIET) quiet++;
+
+        int32_t extension = 0;
+        int32_t reduction = 0;
+        if (inCheck || pawnToSeventh) {
+            extension = 1;
+        } else if (move.type == TYPE_QUIET && !givesCheck && !passed && quiet > 2 && depth > 2) {
+            reduction =
+                (quiet > 3 && depth > 7 && history[moved][move.to] == 0) ? lateReduction : 1;
+        }
+        const int32_t newDepth = depth - 1 + extension;
+        NodeInfo childInfo{givesCheck, move};
+
+        childPv.length = 0;
+        int32_t score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - reduction, ply + 1,
+                                          childPv, true);
+        if (score >= beta && reduction > 0) {
+            if (reduction > 2) {
+                childPv.length = 0;
+                score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - 1, ply + 1,
+                                          childPv, true);
+            }
+            if (score >= beta) {
+                childPv.length = 0;
+                score =
+                    -searchZeroWindow(board, childInfo, 1 - beta, newDepth, ply + 1, childPv, true);
+            }
+        }
+        board.unmakeMove(undo);
+        if (shouldStop()) return 0;
+
+        if (score <= best) continue;
+        if (score < beta) {
+            best = score;
+            continue;
+        }
+
+        updatePv(pv, childPv, move);
+        if (quietMove) {
+            updateKillers(board, move, ply);
+            addHistory(moved, move.to, depth);
+        }
+        Move stored = move;
+        controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
+        return score;
+    }
+
+    if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
+
+    Move stored = emptyMove;
+    controller->storeTableEntry(key, best, depth, ply, BOUND_UPPER, stored);
+    return best;
+}

@@ -1,0 +1,205 @@
+// The "info" report, move text and the time-control arithmetic of the iterative deepening.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/Board.h"
+#include "core/Output.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+class CapturedLines {
+public:
+    CapturedLines() {
+        setOutputCapture([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~CapturedLines() { setOutputCapture(nullptr); }
+    std::vector<std::string> lines;
+};
+
+Move makeMove(Square from, Square to, Piece promotion = EMPTY) {
+    return Move{from, to, promotion, 0, 0};
+}
+
+PrincipalVariation lineOf(const std::vector<Move>& moves) {
+    PrincipalVariation pv;
+    pv.clear();
+    for (const Move& move : moves) pv.moves[pv.length++] = move;
+    return pv;
+}
+
+TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
+    struct Case {
+        Move move;
+        const char* text;
+    };
+    const Case cases[] = {
+        {makeMove(12, 28), "e2e4"},
+        {makeMove(4, 6), "e1g1"},
+        {makeMove(60, 58), "e8c8"},
+        {makeMove(0, 63), "a1h8"},
+        {makeMove(52, 60, WHITE_QUEEN), "e7e8q"},
+        {makeMove(49, 56, WHITE_KNIGHT), "b7a8n"},
+        {makeMove(14, 6, BLACK_ROOK), "g2g1r"},
+        {makeMove(9, 1, BLACK_BISHOP), "b2b1b"},
+        {emptyMove, ""},
+        {makeMove(64, 28), ""},
+        {makeMove(12, 64), ""},
+        {makeMove(-1, 28), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(moveToString(c.move), c.text) << c.move.from << "-" << c.move.to;
+    }
+}
+
+TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
+    struct Case {
+        int32_t score;
+        int64_t timeMs;
+        int32_t alpha;
+        int32_t beta;
+        const char* scoreText;
+        int64_t nps;
+    };
+    // nodes = 12345 throughout.
+    const Case cases[] = {
+        {35, 0, -20000, 20000, "cp 35", 12345},
+        {-35, 1000, -20000, 20000, "cp -35", 12345},
+        {19700, 1001, -20000, 20000, "cp 19700", 12345},
+        {-19700, 1999, -20000, 20000, "cp -19700", 12345},
+        {19701, 2000, -20000, 20000, "mate 150", 6172},
+        {19999, 2999, -20000, 20000, "mate 1", 6172},
+        {19997, 10000, -20000, 20000, "mate 2", 1234},
+        {-19998, 0, -20000, 20000, "mate -1", 12345},
+        {-19996, 0, -20000, 20000, "mate -2", 12345},
+        {-20000, 0, -20000, 20000, "mate 0 upperbound", 12345},
+        {50, 0, 10, 50, "cp 50 lowerbound", 12345},
+        {60, 0, 10, 50, "cp 60 lowerbound", 12345},
+        {10, 0, 10, 50, "cp 10 upperbound", 12345},
+        {11, 0, 10, 50, "cp 11", 12345},
+        {19999, 0, 100, 150, "mate 1 lowerbound", 12345},
+    };
+    auto search = std::make_unique<SimplePVSearch>();
+    search->nodes = 12345;
+    const PrincipalVariation pv = lineOf({makeMove(12, 28), makeMove(52, 36), makeMove(6, 21)});
+    for (const Case& c : cases) {
+        CapturedLines out;
+        search->printInfo(pv, c.score, c.timeMs, 17, 7, 11, c.alpha, c.beta);
+        const std::string time = std::to_string(c.timeMs);
+        const std::string nps = std::to_string(c.nps);
+        const std::vector<std::string> expected = {
+            "info depth 7 seldepth 11",
+            "info depth 7 score " + std::string(c.scoreText) + " time " + time +
+                " nodes 12345 nps " + nps + " pv e2e4 e7e5 g1f3",
+            "info nodes 12345 time " + time + " nps " + nps + " hashfull 17",
+        };
+        EXPECT_EQ(out.lines, expected) << "score " << c.score;
+    }
+}
+
+TEST(SearchBInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
+    auto search = std::make_unique<SimplePVSearch>();
+    PrincipalVariation empty;
+    empty.clear();
+    {
+        CapturedLines out;
+        search->printInfo(empty, 10, 5, 0, 3, 3, -20000, 20000);
+        EXPECT_TRUE(out.lines.empty());
+    }
+    {
+        CapturedLines out;
+        search->outputEnabled = false;
+        search->printInfo(lineOf({makeMove(12, 28)}), 10, 5, 0, 3, 3, -20000, 20000);
+        EXPECT_TRUE(out.lines.empty());
+    }
+}
+
+TEST(SearchBInfoReport, NodeCountsBeyond32Bits) {
+    auto search = std::make_unique<SimplePVSearch>();
+    search->nodes = INT64_C(6000000000);
+    CapturedLines out;
+    search->printInfo(lineOf({makeMove(12, 28)}), 0, 3000, 999, 40, 60, -20000, 20000);
+    ASSERT_EQ(out.lines.size(), 3u);
+    EXPECT_EQ(out.lines[1],
+              "info depth 40 score cp 0 time 3000 nodes 6000000000 nps 2000000000 pv e2e4");
+    EXPECT_EQ(out.lines[2], "info nodes 6000000000 time 3000 nps 2000000000 hashfull 999");
+}
+
+TEST(SearchBTimeControl, DeadlineSaturates) {
+    struct Case {
+        int64_t now;
+        int64_t budgetMs;
+        int64_t deadline;
+    };
+    const Case cases[] = {
+        {1000000, 1000, 1990000},
+        {1000000, 10, 1000000},
+        {1000000, 0, 990000},
+        {1000000, -5, 985000},
+        {5, kMax, kMax},
+        {kMax - 10, 1000000, kMax},
+        {1000000, kMax / 1000, kMax},
+        {1000000, kMin, kMin + 1000000},
+        {-5, kMin, kMin},
+        {0, kMin + 5, kMin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(computeSearchDeadline(c.now, c.budgetMs), c.deadline)
+            << "now " << c.now << " budget " << c.budgetMs;
+    }
+}
+
+TEST(SearchBTimeControl, AspirationHalfWidth) {
+    struct Case {
+        int32_t last, previous, earlier;
+        int32_t halfWidth;
+    };
+    const Case cases[] = {
+        {100, 30, 10, 87},             // d = 70 + 10
+        {5, 5, 5, 23},                 // steady scores
+        {20, 5, 5, 23},                // d = 15
+        {21, 5, 5, 23},                // d = 16: 16 + 7
+        {22, 5, 5, 24},                // d = 17
+        {-40, 0, -30, 62},             // d = 40 + 15
+        {0, 3, 0, 23},                 // d = 3 + 1
+        {1999, -19990, 19990, 41986},  // earlier mate scores widen the window far
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(aspirationHalfWidth(c.last, c.previous, c.earlier), c.halfWidth)
+            << c.last << " " << c.previous << " " << c.earlier;
+    }
+}
+
+TEST(SearchBTimeControl, PredictionOfTheNextIteration) {
+    struct Case {
+        int64_t earlier, previous, last, budget;
+        bool stops;
+    };
+    const Case cases[] = {
+        {1000, 2000, 4000, 10000, false},  // predicted 7735 fits the budget
+        {1000, 2000, 8500, 10000, true},   // over 27000 predicted, 85% spent
+        {1000, 2000, 7900, 10000, false},  // predicted far over, but only 79% spent
+        {1000, 2000, 8001, 10000, true},   // just over 80% spent
+        {1000, 0, 8500, 10000, false},     // zero times never stop
+        {1000, 2000, 0, 10000, false},     // zero times never stop
+        {0, 2000, 8500, 10000, true},      // an instant iteration before still counts
+        {1000, 2000, 8500, 0, false},      // no budget: the prediction is not finite
+        {1, 1, 4000, 100, false},          // far beyond 2^63
+        {1000, 2000, 4000, kMax, false},   // endless budget
+        {1000, 2000, 4000, -100, true},    // a budget already spent
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(predictionStopsSearch(c.earlier, c.previous, c.last, c.budget), c.stops)
+            << c.earlier << " " << c.previous << " " << c.last << " budget " << c.budget;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,643 @@
+// Whole searches driven directly on a search object: mates, draws, positions without moves,
+// depth 0, the time-control stops, the stop flag, the aspiration widening at the root, the
+// grammar of every "info" line and the legality of every reported move.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/Board.h"
+#include "core/Attacks.h"
+#include "core/Output.h"
+#include "core/Random.h"
+#include "core/Squares.h"
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+
+void ensureTables() {
+    static bool done = false;
+    if (done) return;
+    initMagicAttackTables();
+    seedRandom();
+    initDistanceTables();
+    initBoardTables();
+    done = true;
+}
+
+SearchController* controller() {
+    ensureTables();
+    return SearchController::getInstance();
+}
+
+Board boardFromFen(const std::string& fen) {
+    ensureTables();
+    Board board;
+    std::string reason;
+    EXPECT_TRUE(board.setFromFen(fen, &reason)) << fen << ": " << reason;
+    return board;
+}
+
+Board boardFromMoves(const std::string& moves) {
+    ensureTables();
+    Board board;
+    std::string reason;
+    EXPECT_TRUE(board.setFromMoves(moves, &reason)) << moves << ": " << reason;
+    return board;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+// What one search printed, with the parts the tests look at picked out.
+struct SearchRun {
+    std::vector<std::string> lines;
+    int32_t score = 0;
+    int64_t nodes = 0;
+    std::string bestMove;  // the word after "bestmove", "(none)" included
+    std::string ponder;    // empty when the line has no ponder part
+
+    // The last "info depth D score ..." line, empty when there is none.
+    std::string lastScoreLine() const {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (it->find(" score ") != std::string::npos) return *it;
+        }
+        return std::string();
+    }
+    // Words of the last score line after "pv".
+    std::vector<std::string> lastPv() const {
+        const std::vector<std::string> words = wordsOf(lastScoreLine());
+        std::vector<std::string> pv;
+        bool inPv = false;
+        for (const std::string& word : words) {
+            if (inPv) pv.push_back(word);
+            if (word == "pv") inPv = true;
+        }
+        return pv;
+    }
+    // "mate 3", "cp 0", "cp 12 lowerbound" ...: the words between "score" and "time".
+    std::string lastScoreText() const {
+        const std::string line = lastScoreLine();
+        const size_t start = line.find(" score ");
+        const size_t end = line.find(" time ");
+        if (start == std::string::npos || end == std::string::npos) return std::string();
+        return line.substr(start + 7, end - start - 7);
+    }
+    int32_t lastDepth() const {
+        const std::vector<std::string> words = wordsOf(lastScoreLine());
+        return words.size() > 2 ? std::stoi(words[2]) : -1;
+    }
+};
+
+struct Limits {
+    int32_t depth = 4;
+    bool timed = false;
+    int64_t budgetMs = 0;
+    bool clearTable = false;
+    std::function<void(const std::string&)> onLine;  // sees each line as it is written
+};
+
+SearchRun runSearch(const Board& board, const Limits& limits) {
+    SearchController* c = controller();
+    if (limits.clearTable) {
+        // As at the start of a real search: the fill estimate counts the stores of this one.
+        c->clearTable();
+        c->table->storeCount = 0;
+    }
+    auto search = std::make_unique<SimplePVSearch>();
+    search->controller = c;
+    search->maxDepth = limits.depth;
+    search->fixedDepth = !limits.timed;
+    search->infinite = false;
+    search->timeBudgetMs = limits.budgetMs;
+
+    SearchRun run;
+    setOutputCapture([&](const std::string& line) {
+        run.lines.push_back(line);
+        if (limits.onLine) limits.onLine(line);
+    });
+    Board copy(board);
+    search->search(copy);
+    setOutputCapture(nullptr);
+    c->stopRequested = false;
+
+    run.score = search->getLastScore();
+    run.nodes = search->nodes;
+    EXPECT_EQ(copy.getHashKey(), board.getHashKey()) << "the search must not change its board";
+    if (!run.lines.empty()) {
+        const std::vector<std::string> words = wordsOf(run.lines.back());
+        if (words.size() >= 2 && words[0] == "bestmove") run.bestMove = words[1];
+        if (words.size() >= 4 && words[2] == "ponder") run.ponder = words[3];
+    }
+    return run;
+}
+
+SearchRun runFixedDepth(const Board& board, int32_t depth) {
+    Limits limits;
+    limits.depth = depth;
+    return runSearch(board, limits);
+}
+
+SearchRun runTimed(const Board& board, int64_t budgetMs) {
+    Limits limits;
+    limits.depth = 80;
+    limits.timed = true;
+    limits.budgetMs = budgetMs;
+    return runSearch(board, limits);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mates: the score line, the key move and the returned score.
+
+struct MateCase {
+    const char* name;
+    const char* fen;
+    int32_t depth;
+    const char* scoreText;
+    std::set<std::string> keys;  // every move that mates (or defends) as fast as possible
+    int32_t score;
+};
+
+TEST(SearchBMates, ScoreMateAndKeyMove) {
+    const MateCase cases[] = {
+        {"back rank, white", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, "mate 1", {"a1a8"}, 19999},
+        {"back rank, black", "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 3, "mate 1", {"a8a1"}, 19999},
+        {"knight check, bishop mate",
+         "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1",
+         4,
+         "mate 2",
+         {"d5f6"},
+         19997},
+        {"queen and rooks through the back rank",
+         "1rr3k1/5ppp/8/8/4Q3/8/4RPPP/4R1K1 w - - 0 1",
+         5,
+         "mate 3",
+         {"e4e8"},
+         19995},
+        {"mated whatever white plays",
+         "8/8/8/8/8/p2q4/P1k4P/K7 w - - 0 1",
+         3,
+         "mate -1",
+         {"h2h3", "h2h4"},
+         -19998},
+    };
+    for (const MateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchRun run = runFixedDepth(boardFromFen(c.fen), c.depth);
+        EXPECT_EQ(run.lastScoreText(), c.scoreText);
+        EXPECT_EQ(run.lastDepth(), c.depth);
+        EXPECT_EQ(c.keys.count(run.bestMove), 1u) << "bestmove " << run.bestMove;
+        EXPECT_EQ(run.score, c.score);
+        const std::vector<std::string> pv = run.lastPv();
+        ASSERT_FALSE(pv.empty());
+        EXPECT_EQ(pv[0], run.bestMove);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draws the side to move must find to save itself.
+
+TEST(SearchBDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int32_t depth;
+        std::set<std::string> keys;
+    };
+    const Case cases[] = {
+        // Black queens and rooks win unless White checks forever: Qh5+ Kg8 Qe8+ Kh7 ...
+        {"perpetual check", "4Q3/6pk/8/8/8/7K/1r6/q7 w - - 0 1", 5, {"e8h5"}},
+        // Black's king has no move: the queen gives itself up with check (Qg3+ Kxg3 stalemate).
+        {"desperado queen",
+         "7k/5Q2/8/8/PPPP4/8/7K/4q3 b - - 0 1",
+         5,
+         {"e1g3", "e1g1", "e1h4", "e1e5", "e1f2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchRun run = runFixedDepth(boardFromFen(c.fen), c.depth);
+        EXPECT_EQ(run.lastScoreText(), "cp 0");
+        EXPECT_EQ(run.score, 0);
+        EXPECT_EQ(c.keys.count(run.bestMove), 1u) << "bestmove " << run.bestMove;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Roots without a legal move answer "bestmove (none)" and nothing else, in every mode.
+
+TEST(SearchBNoLegalMove, BestmoveNoneInEveryMode) {
+    const char* fens[] = {
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // stalemated
+    };
+    struct Mode {
+        const char* name;
+        int32_t depth;
+        bool timed;
+        int64_t budgetMs;
+    };
+    const Mode modes[] = {
+        {"depth 3", 3, false, 0},
+        {"depth 0", 0, false, 0},
+        {"timed", 80, true, 1000},
+        {"timed, no time left", 80, true, 0},
+    };
+    for (const char* fen : fens) {
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::string(fen) + " / " + mode.name);
+            Limits limits;
+            limits.depth = mode.depth;
+            limits.timed = mode.timed;
+            limits.budgetMs = mode.budgetMs;
+            const SearchRun run = runSearch(boardFromFen(fen), limits);
+            EXPECT_EQ(run.lines, std::vector<std::string>{"bestmove (none)"});
+            EXPECT_EQ(run.score, 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth 0 (and below): no iteration, no "info" line, the best move of the pre-ordering alone.
+
+TEST(SearchBDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
+    struct Case {
+        const char* fen;
+        int32_t depth;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 0, "bestmove e4d5"},
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", -7, "bestmove e4d5"},
+        {"4k3/8/8/8/8/8/1r6/K7 w - - 0 1", 0, "bestmove a1b2"},     // the one legal move
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, "bestmove a1a8"},  // mates at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        const SearchRun run = runFixedDepth(boardFromFen(c.fen), c.depth);
+        EXPECT_EQ(run.lines, std::vector<std::string>{c.line});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth limits above the iteration histories are clamped; a dead draw keeps every iteration
+// cheap, so all 98 of them run.
+
+TEST(SearchBDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
+    const Board board = boardFromFen("8/8/4k3/8/8/3NK3/8/8 w - - 0 1");
+    for (const int32_t depth : {98, 99, 1000, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(depth);
+        const SearchRun run = runFixedDepth(board, depth);
+        EXPECT_EQ(run.lastDepth(), 98);
+        EXPECT_EQ(run.lastScoreText(), "cp 0");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timed searches: the rules that end them between iterations.
+
+TEST(SearchBTimedSearch, StopsBetweenIterations) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int64_t budgetMs;
+        int32_t lastDepth;
+    };
+    const Case cases[] = {
+        // A mate score ends the search after the iteration that found it.
+        {"mate found", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 60000, 1},
+        {"mate found, huge budget", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+         std::numeric_limits<int64_t>::max(), 1},
+        {"mate found, negative budget", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+         std::numeric_limits<int64_t>::min(), 1},
+        // One legal move (Kxb2, then a bare-king draw): at most six iterations.
+        {"single legal move", "4k3/8/8/8/8/8/1r6/K7 w - - 0 1", 60000, 6},
+        // Every iteration scores 0: the 26th is the last.
+        {"dead draw", "8/8/4k3/8/8/3NK3/8/8 w - - 0 1", 60000, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchRun run = runTimed(boardFromFen(c.fen), c.budgetMs);
+        EXPECT_EQ(run.lastDepth(), c.lastDepth);
+        EXPECT_NE(run.bestMove, "");
+        EXPECT_NE(run.bestMove, "(none)");
+    }
+}
+
+TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
+    const Board board = boardFromFen(startPositionFen);
+    for (const int64_t budget : {INT64_C(0), INT64_C(10), INT64_C(-1000)}) {
+        SCOPED_TRACE(budget);
+        const SearchRun run = runTimed(board, budget);
+        Board after(board);
+        EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
+        // The clock is read every 4096 nodes, so the search ends within a few thousand nodes.
+        EXPECT_LT(run.nodes, 3 * 4096);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stop flag.
+
+TEST(SearchBStop, RaisedBeforeTheSearchKeepsThePartialFirstIteration) {
+    const Board board = boardFromFen(startPositionFen);
+    controller()->stopRequested = true;
+    const SearchRun run = runFixedDepth(board, 10);
+    // Iteration 1 ran with every child stopped (score 0); iteration 2 was started and dropped.
+    EXPECT_EQ(run.lastDepth(), 2);
+    EXPECT_EQ(run.lastScoreText(), "cp 0");
+    Board after(board);
+    EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
+    EXPECT_FALSE(controller()->stopRequested);
+}
+
+TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
+    const Board board =
+        boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    Limits limits;
+    limits.depth = 10;
+    limits.clearTable = true;
+    std::string lastOfIteration3;
+    limits.onLine = [&](const std::string& line) {
+        if (line.rfind("info depth 3 score ", 0) == 0) lastOfIteration3 = line;
+        if (line.rfind("info depth 4 seldepth ", 0) == 0) controller()->stopRequested = true;
+    };
+    const SearchRun run = runSearch(board, limits);
+    ASSERT_FALSE(lastOfIteration3.empty());
+
+    // The final report: depth 4 (the iteration started), with the line and score of iteration 3.
+    auto scoreAndPv = [](const std::string& line) {
+        const std::vector<std::string> words = wordsOf(line);
+        std::vector<std::string> kept;
+        for (size_t i = 3; i < words.size(); ++i) {
+            if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
+                ++i;  // skip the value that changes
+                continue;
+            }
+            kept.push_back(words[i]);
+        }
+        return kept;
+    };
+    EXPECT_EQ(run.lastDepth(), 4);
+    EXPECT_EQ(scoreAndPv(run.lastScoreLine()), scoreAndPv(lastOfIteration3));
+    const std::vector<std::string> pv3 =
+        wordsOf(lastOfIteration3.substr(lastOfIteration3.find(" pv ") + 4));
+    ASSERT_FALSE(pv3.empty());
+    EXPECT_EQ(run.bestMove, pv3[0]);
+    if (pv3.size() >= 2) {
+        EXPECT_EQ(run.ponder, pv3[1]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root widens an aspiration window that the score falls outside of.
+
+class SearchBRootWindow : public ::testing::Test {
+protected:
+    // A search object whose root list is built and pre-ordered for `board` (a depth-0 search).
+    std::unique_ptr<SimplePVSearch> preparedSearch(const Board& board) {
+        auto search = std::make_unique<SimplePVSearch>();
+        search->controller = controller();
+        search->fixedDepth = true;
+        search->maxDepth = 0;
+        setOutputCapture([](const std::string&) {});
+        Board copy(board);
+        search->search(copy);
+        setOutputCapture(nullptr);
+        return search;
+    }
+};
+
+TEST_F(SearchBRootWindow, FailHighRaisesBetaInGrowingSteps) {
+    const Board board = boardFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    auto search = preparedSearch(board);
+    search->aspirationDelta = 10;
+    int32_t alpha = 0;
+    int32_t beta = 10;
+    PrincipalVariation pv;
+    pv.clear();
+    Board copy(board);
+    std::vector<std::string> lines;
+    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+    const int32_t score = search->searchRoot(copy, search->rootInCheck, alpha, beta, 3, 0, pv);
+    setOutputCapture(nullptr);
+
+    EXPECT_EQ(score, 19999);
+    EXPECT_EQ(alpha, 0);
+    EXPECT_EQ(beta, 20000);  // 10, 20, 40, ... 10240, then capped
+    int32_t lowerBounds = 0;
+    int32_t exact = 0;
+    for (const std::string& line : lines) {
+        if (line.find(" score mate 1 lowerbound ") != std::string::npos) lowerBounds++;
+        if (line.find(" score mate 1 time ") != std::string::npos) exact++;
+    }
+    EXPECT_EQ(lowerBounds, 11);
+    EXPECT_EQ(exact, 1);
+    ASSERT_GE(pv.length, 1);
+    EXPECT_EQ(moveToString(pv.moves[0]), "a1a8");
+    EXPECT_EQ(pv.moves[0].score, 19999);
+}
+
+TEST_F(SearchBRootWindow, FailLowLowersAlphaAndSearchesAgain) {
+    const Board board = boardFromFen(startPositionFen);
+    auto search = preparedSearch(board);
+    search->aspirationDelta = 10;
+    int32_t alpha = 1500;
+    int32_t beta = 1510;
+    PrincipalVariation pv;
+    pv.clear();
+    Board copy(board);
+    setOutputCapture([](const std::string&) {});
+    const int32_t score = search->searchRoot(copy, search->rootInCheck, alpha, beta, 2, 0, pv);
+    setOutputCapture(nullptr);
+
+    EXPECT_EQ(beta, 1510);
+    EXPECT_LT(alpha, score);
+    EXPECT_LT(score, beta);
+    // alpha = 1500 - 10 * (1 + 2 + 4 + ...): some number of widenings, each twice the last.
+    bool matched = false;
+    for (int32_t n = 1; n < 16 && !matched; ++n) {
+        const int32_t expected = 1500 - 10 * ((1 << n) - 1);
+        matched = alpha == (expected > -20000 ? expected : -20000);
+    }
+    EXPECT_TRUE(matched) << "alpha " << alpha;
+    EXPECT_GE(pv.length, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Determinism: a search from a fresh object and a cleared table repeats itself exactly.
+
+TEST(SearchBDeterminism, SameSearchSameNodesAndLines) {
+    const Board boards[] = {
+        boardFromFen(startPositionFen),
+        boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"),
+    };
+    auto withoutClock = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> words = wordsOf(line);
+            std::string kept;
+            for (size_t i = 0; i < words.size(); ++i) {
+                if (words[i] == "time" || words[i] == "nps") {
+                    ++i;
+                    continue;
+                }
+                kept += words[i] + " ";
+            }
+            out.push_back(kept);
+        }
+        return out;
+    };
+    for (const Board& board : boards) {
+        Limits limits;
+        limits.depth = 5;
+        limits.clearTable = true;
+        const SearchRun first = runSearch(board, limits);
+        const SearchRun second = runSearch(board, limits);
+        EXPECT_GT(first.nodes, 0);
+        EXPECT_EQ(first.nodes, second.nodes);
+        EXPECT_EQ(withoutClock(first.lines), withoutClock(second.lines));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every line of a search follows the UCI grammar, and every move it names is legal where it
+// is played: the pv from the root, the best move, and the ponder move after the best move.
+
+struct Position {
+    const char* name;
+    const char* fen;  // nullptr: the start position followed by `moves`
+    const char* moves;
+    int32_t depth;
+};
+
+const Position kPositions[] = {
+    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 6},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 5},
+    {"rook endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", 8},
+    {"promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", 6},
+    {"middlegame", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "", 6},
+    {"symmetric", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "",
+     4},
+    {"in check", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "", 7},
+    {"double check", "4k3/8/8/4r3/8/3n4/8/4K3 w - - 0 1", "", 7},
+    {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "", 8},
+    {"en passant pin", "8/8/8/KPp4r/8/8/8/6k1 w - c6 0 1", "", 8},
+    {"pawn races", "8/6P1/8/8/8/8/1p6/K6k w - - 0 1", "", 8},
+    {"underpromotion", "8/5P1k/8/8/8/8/8/K5q1 w - - 0 1", "", 7},
+    {"black promotes", "8/8/8/8/8/7k/p7/2K5 b - - 0 1", "", 8},
+    {"castling both", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "", 6},
+    {"castling black", "r3k2r/pppq1ppp/2n1bn2/4p3/4P3/2N1BN2/PPPQ1PPP/R3K2R b KQkq - 3 9", "", 6},
+    {"knight endgame", "8/8/3k4/8/3N4/3K4/3P4/8 w - - 0 1", "", 8},
+    {"queen vs rook", "8/8/8/3k4/8/8/3r4/KQ6 w - - 0 1", "", 7},
+    {"bare kings", "8/8/3k4/8/8/3K4/8/8 w - - 0 1", "", 8},
+    {"fifty moves near", "8/8/3k4/8/8/3K4/3R4/8 w - - 98 120", "", 7},
+    {"perpetual", "4Q3/6pk/8/8/8/7K/1r6/q7 w - - 0 1", "", 8},
+    {"mate in 3", "1rr3k1/5ppp/8/8/4Q3/8/4RPPP/4R1K1 w - - 0 1", "", 7},
+    {"many queens", "k7/8/8/8/8/8/8/1QQQQQQK w - - 0 1", "", 5},
+    {"repeated knights", nullptr, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 7},
+    {"repeated once", nullptr, "g1f3 g8f6 f3g1 f6g8", 7},
+    {"open game repeated", nullptr, "e2e4 e7e5 g1f3 b8c6 f3g1 c6b8 g1f3 b8c6", 6},
+    {"black to move repeated", nullptr, "e2e4 e7e5 g1f3 g8f6 f3g1 f6g8 g1f3", 6},
+    {"sicilian", nullptr, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6", 6},
+    {"queens gambit", nullptr, "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7 e2e3 e8g8", 6},
+    {"rook shuffle", "8/8/4k3/8/8/4K3/R7/r7 w - - 20 60", "", 8},
+    {"stalemate trap", "7k/5Q2/8/8/PPPP4/8/7K/4q3 b - - 0 1", "", 7},
+};
+
+const std::regex kMoveText("[a-h][1-8][a-h][1-8][qrbn]?");
+const std::regex kSelDepthLine("info depth (\\d+) seldepth (\\d+)");
+const std::regex kScoreLine(
+    "info depth (\\d+) score (cp -?\\d+|mate -?\\d+)( lowerbound| upperbound)? time \\d+ "
+    "nodes \\d+ nps \\d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+");
+const std::regex kNodesLine("info nodes \\d+ time \\d+ nps \\d+ hashfull \\d+");
+const std::regex kSummaryLine("info depth \\d+ seldepth \\d+ nodes \\d+");
+const std::regex kCurrMoveLine("info currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \\d+");
+const std::regex kBestMoveLine(
+    "bestmove ([a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?|\\(none\\))");
+
+void PrintTo(const Position& position, std::ostream* out) { *out << position.name; }
+
+class SearchBLines : public ::testing::TestWithParam<Position> {};
+
+TEST_P(SearchBLines, GrammarAndLegalMoves) {
+    const Position& p = GetParam();
+    const Board root = p.fen != nullptr ? boardFromFen(p.fen) : boardFromMoves(p.moves);
+    const SearchRun run = runFixedDepth(root, p.depth);
+
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_TRUE(std::regex_match(run.lines.back(), kBestMoveLine)) << run.lines.back();
+    ASSERT_NE(run.bestMove, "(none)");
+
+    int32_t scoreLines = 0;
+    for (size_t i = 0; i + 1 < run.lines.size(); ++i) {
+        const std::string& line = run.lines[i];
+        std::smatch match;
+        if (std::regex_match(line, match, kSelDepthLine)) {
+            // One report: depth and seldepth, the score line of the same depth, the node line.
+            ASSERT_LT(i + 2, run.lines.size() - 1) << line;
+            std::smatch score;
+            ASSERT_TRUE(std::regex_match(run.lines[i + 1], score, kScoreLine)) << run.lines[i + 1];
+            EXPECT_EQ(score[1].str(), match[1].str());
+            EXPECT_TRUE(std::regex_match(run.lines[i + 2], kNodesLine)) << run.lines[i + 2];
+            EXPECT_LE(std::stoi(match[2].str()), 100);
+
+            Board board(root);
+            const std::vector<std::string> words = wordsOf(run.lines[i + 1]);
+            bool inPv = false;
+            for (const std::string& word : words) {
+                if (inPv) {
+                    ASSERT_TRUE(board.playMoveText(word))
+                        << "illegal pv move " << word << " in: " << run.lines[i + 1];
+                }
+                if (word == "pv") inPv = true;
+            }
+            scoreLines++;
+            i += 2;
+            continue;
+        }
+        EXPECT_TRUE(std::regex_match(line, kSummaryLine) || std::regex_match(line, kCurrMoveLine))
+            << "unexpected line: " << line;
+    }
+    EXPECT_GT(scoreLines, 0);
+
+    Board board(root);
+    ASSERT_TRUE(board.playMoveText(run.bestMove)) << "illegal bestmove " << run.bestMove;
+    if (!run.ponder.empty()) {
+        EXPECT_TRUE(board.playMoveText(run.ponder)) << "illegal ponder " << run.ponder;
+    }
+    // The answer is the line of the final report.
+    const std::vector<std::string> pv = run.lastPv();
+    ASSERT_FALSE(pv.empty());
+    EXPECT_EQ(pv[0], run.bestMove);
+    if (pv.size() >= 2) {
+        EXPECT_EQ(run.ponder, pv[1]);
+    } else {
+        EXPECT_EQ(run.ponder, "");
+    }
+}
+
+std::string positionName(const ::testing::TestParamInfo<Position>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchB, SearchBLines, ::testing::ValuesIn(kPositions), positionName);
+
+}  // namespace
