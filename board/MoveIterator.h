@@ -16,7 +16,7 @@ struct MoveList {
     int32_t stage;
     // Moves the staged selection handed out before generating anything (hash move, first and
     // second killer), each as from + 64 * to, -1 for none. The picking stages skip exactly these,
-    // so a stored move that was refused never hides a generated one. Set when stage 0 runs.
+    // so a stored move that was refused never hides a generated one. Set again when stage 0 runs.
     int32_t earlyMoveKeys[3];
 
     void add(const Move& move) {
@@ -30,6 +30,7 @@ struct MoveList {
         cursor = 0;
         savedCursor = 0;
         stage = 0;
+        earlyMoveKeys[0] = earlyMoveKeys[1] = earlyMoveKeys[2] = -1;
     }
 };
 

@@ -13,6 +13,31 @@ class SearchController;
 constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
 constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
 constexpr int32_t PV_SIZE = 101;
+constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
+
+// Stages of the staged move selection, kept in MoveList::stage.
+typedef int32_t MoveStage;
+enum : int32_t {
+    STAGE_HASH_MOVE = 0,
+    STAGE_GENERATE_EVASIONS = 1,
+    STAGE_PICK_EVASIONS = 2,
+    STAGE_UNUSED = 3,  // behaves as the end
+    STAGE_GENERATE_CAPTURES = 4,
+    STAGE_PICK_CAPTURES = 5,
+    STAGE_FIRST_KILLER = 6,
+    STAGE_SECOND_KILLER = 7,
+    STAGE_GENERATE_QUIET = 8,
+    STAGE_PICK_QUIET = 9,
+    STAGE_END = 10
+};
+
+// Ordering bonus of each MoveType.
+extern const int32_t moveBonusByType[11];
+
+// History entries stay at or below this: when a cut-off would pass it the whole table is
+// halved, which keeps the order of the entries and leaves ample room below INT32_MAX for the
+// piece-square and bonus terms that the quiet-move score adds to it.
+constexpr int32_t HISTORY_LIMIT = 1 << 28;
 
 struct NodeInfo {
     bool inCheck;
@@ -30,6 +55,16 @@ struct PrincipalVariation {
 };
 
 std::string moveToString(const Move& move);
+
+// Time-control arithmetic of the iterative deepening, on plain values.
+// The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
+int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
+// Half-width of the aspiration window from the scores of the last three iterations.
+int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t earlierScore);
+// Whether the predicted duration of the next iteration ends a timed search, from the elapsed
+// times at the end of the last three iterations (earliest first).
+bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
+                           int64_t budgetMs);
 
 class SimplePVSearch {
 public:
@@ -62,6 +97,7 @@ public:
     Move& nextQuiescenceMove(const Board& board, MoveIterator& iterator, Move& hashMove,
                              bool inCheck);
     void updateKillers(const Board& board, Move move, int32_t ply);
+    // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 
     int32_t maxDepth;

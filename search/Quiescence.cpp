@@ -1,0 +1,129 @@
+// Quiescence search: outside check the side to move may stand on its static evaluation and
+// only the hash move, captures and promotions are searched; in check every evasion is.
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+
+namespace {
+constexpr Bitboard RANK_2_MASK = 0x000000000000FF00ULL;
+constexpr Bitboard RANK_7_MASK = 0x00FF000000000000ULL;
+constexpr int32_t DELTA_MARGIN = 950;
+constexpr int32_t DELTA_MARGIN_PROMOTING = 1900;
+
+// A pawn one step from promotion, of either colour: it makes large swings possible, so the
+// delta margin widens and losing captures are no longer passed over.
+inline bool hasPawnOnSeventh(const Board& board) {
+    return (board.pieceBitboards[WHITE_PAWN] & RANK_7_MASK) != 0 ||
+           (board.pieceBitboards[BLACK_PAWN] & RANK_2_MASK) != 0;
+}
+}  // namespace
+
+int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
+                                         int32_t depth, int32_t ply, PrincipalVariation& pv,
+                                         bool pvNode) {
+    ++nodes;
+    if (ply > selDepth) selDepth = ply;
+    if (shouldStop()) return 0;
+    if (board.isDrawn()) return 0;
+    if (ply > MAX_SEARCH_PLY) return evaluator.evaluate(board, alpha, beta);
+
+    Move hashMove = ::emptyMove;
+    const uint64_t key = board.getHashKey();
+    const int32_t entryAlpha = alpha;
+
+    if (controller != nullptr) {
+        TableEntry entry;
+        if (controller->probeTableEntry(key, entry, ply)) {
+            hashMove = Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
+            const int32_t score = entry.score;
+            if (entry.depth >= depth && (entry.bound & BOUND_LOWER) != 0 && score >= beta) {
+                if (!pvNode) return score;
+            } else if (entry.depth >= depth && (entry.bound & BOUND_UPPER) != 0 &&
+                       score <= entryAlpha) {
+                if (!pvNode) return score;
+            }
+        }
+    }
+
+    const bool inCheck = info.inCheck;
+    const bool pawnOnSeventh = hasPawnOnSeventh(board);
+    int32_t best;
+    if (!inCheck) {
+        const int32_t eval = evaluator.evaluate(board, alpha, beta);
+        if (eval >= beta) return beta;
+        const int32_t margin = pawnOnSeventh ? DELTA_MARGIN_PROMOTING : DELTA_MARGIN;
+        if (static_cast<int64_t>(eval) < static_cast<int64_t>(alpha) - margin && !pvNode)
+            return alpha;
+        if (eval > alpha) alpha = eval;
+        best = eval;
+    } else {
+        best = -MAX_SCORE;
+    }
+
+    // Entries written below the first quiescence ply may cut only below it.
+    const int32_t storedDepth = depth == 0 ? 0 : -1;
+    const Color mover = board.sideToMove;
+    const Color opponent = mover ^ 1;
+    PrincipalVariation childPv;
+    childPv.length = 0;
+    MoveIterator iterator;
+    UndoRecord undo;
+    int32_t legalCount = 0;
+    Move bestMove = ::emptyMove;
+
+    for (;;) {
+        Move& move = nextQuiescenceMove(board, iterator, hashMove, inCheck);
+        if (move.from == NO_SQUARE) break;
+        board.makeMove(move, undo);
+        if (board.kingSquare[mover] != NO_SQUARE &&
+            board.isSquareAttacked(mover, board.kingSquare[mover])) {
+            board.unmakeMove(undo);
+            continue;
+        }
+        ++legalCount;
+        if (!inCheck && !pvNode && depth < 0 && move.type == TYPE_BAD_CAPTURE && !pawnOnSeventh) {
+            board.unmakeMove(undo);
+            continue;
+        }
+        NodeInfo childInfo;
+        childInfo.inCheck = board.kingSquare[opponent] != NO_SQUARE &&
+                            board.isSquareAttacked(opponent, board.kingSquare[opponent]);
+        childInfo.lastMove = move;
+        // A child that returns without writing its line (draw, stop, stand pat, table cut)
+        // must not leave the previous sibling's continuation behind.
+        childPv.length = 0;
+        const int32_t score =
+            -searchQuiescence(board, childInfo, -beta, -alpha, depth - 1, ply + 1, childPv, pvNode);
+        board.unmakeMove(undo);
+        if (shouldStop()) return 0;
+        if (score >= beta) {
+            if (controller != nullptr) {
+                Move stored = move;
+                controller->storeTableEntry(key, score, storedDepth, ply, BOUND_LOWER, stored);
+            }
+            return score;
+        }
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                updatePv(pv, childPv, move);
+                alpha = score;
+                bestMove = move;
+            }
+        }
+    }
+
+    // Without a legal move outside check this is no stalemate test: the stand-pat score stays.
+    if (legalCount == 0 && inCheck) return ply - MAX_SCORE;
+    if (controller != nullptr) {
+        // The store may write the entry's kept move back into the move it is given: always a
+        // local copy, never the shared empty move.
+        if (best > entryAlpha) {
+            Move stored = bestMove;
+            controller->storeTableEntry(key, best, storedDepth, ply, BOUND_EXACT, stored);
+        } else {
+            Move none = ::emptyMove;
+            controller->storeTableEntry(key, best, storedDepth, ply, BOUND_UPPER, none);
+        }
+    }
+    return best;
+}

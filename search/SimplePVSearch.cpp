@@ -1,0 +1,59 @@
+#include "search/SimplePVSearch.h"
+
+#include "core/Clock.h"
+#include "search/SearchController.h"
+
+// Constructed before main runs: the constructor must not read any table that start-up fills
+// (attacks, keys, piece-square values), only constants.
+SimplePVSearch globalSearch;
+
+SimplePVSearch::SimplePVSearch()
+    : maxDepth(80),
+      lastScore(0),
+      outputEnabled(true),
+      timeBudgetMs(0),
+      startTimeMs(0),
+      elapsedMs(0),
+      fixedDepth(false),
+      infinite(false),
+      nodes(0),
+      deadline(0),
+      rootMoves(),
+      controller(nullptr),
+      emptyMove(::emptyMove),
+      rootInCheck(false),
+      selDepth(0),
+      aspirationDelta(0) {
+    for (auto& slots : killers) {
+        slots[0] = ::emptyMove;
+        slots[1] = ::emptyMove;
+    }
+    for (int64_t& count : rootNodeCounts) count = 0;
+    for (auto& row : history) {
+        for (int32_t& entry : row) entry = 0;
+    }
+}
+
+bool SimplePVSearch::shouldStop() {
+    const bool stopFlag =
+        controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed);
+    if (fixedDepth || infinite) return stopFlag;
+    // The clock is read once every 4096 nodes; between reads only the flag can stop a search.
+    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline) return true;
+    return stopFlag;
+}
+
+int64_t SimplePVSearch::currentTimeMs() const { return monotonicMillis(); }
+
+void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& childPv,
+                              const Move& move) {
+    int32_t length = childPv.length;
+    if (length < 0) length = 0;
+    if (length > PV_SIZE - 1) length = PV_SIZE - 1;
+    // Copied from the back and the move written last, so that even a line handed in as its own
+    // child comes out right.
+    const Move first = move;
+    for (int32_t i = length - 1; i >= 0; --i) pv.moves[i + 1] = childPv.moves[i];
+    pv.moves[0] = first;
+    pv.length = length + 1;
+}
