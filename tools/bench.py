@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-DEPTH = 8
+DEPTH = 10
 SIGNATURE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench-signature.txt")
 
 POSITIONS = [
@@ -42,7 +42,7 @@ POSITIONS = [
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
     # Promotions
     "8/P7/8/8/8/8/6k1/4K3 w - - 0 1",
-    "8/2P5/8/8/8/8/5kp1/7K b - - 0 1",
+    "8/2P5/8/8/8/7K/5kp1/8 b - - 0 1",
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     # Endgames
@@ -83,7 +83,9 @@ def run(engine, depth):
         send("ucinewgame")
         send(f"position fen {fen}")
         send("isready")
-        read_until("readyok")
+        refused = [l for l in read_until("readyok") if l.startswith("info string")]
+        if refused:
+            raise RuntimeError(f"{engine} refused a bench position: {refused[0]}")
         send(f"go depth {depth}")
         nodes = 0
         for line in read_until("bestmove"):
