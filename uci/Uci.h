@@ -19,7 +19,10 @@ extern const std::string engineAuthor;
 extern const std::string engineVersion;
 extern const std::string engineBanner;
 
+// Online processors, limited to the 1..8 that the "Threads" option offers.
 int32_t getProcessorCount();
+// The limiting rule of getProcessorCount on a raw count (-1 for a failed query).
+int32_t clampProcessorCount(int64_t count);
 
 class Uci {
 public:

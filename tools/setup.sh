@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building and testing the engine needs on Debian 12, and only what is missing.
+# Runs as root or through sudo; needs no input (CI runs it without standard input).
+set -euo pipefail
+
+packages=(cmake make g++ g++-multilib googletest python3 file)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+# The sources may be present without the package (e.g. a hand-built image).
+if [[ ! -f /usr/src/googletest/CMakeLists.txt ]] && [[ ! " ${missing[*]} " =~ " googletest " ]]; then
+    missing+=(googletest)
+fi
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+    run=()
+elif command -v sudo >/dev/null 2>&1; then
+    run=(sudo)
+else
+    echo "setup: need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${run[@]}" apt-get update -q </dev/null
+"${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

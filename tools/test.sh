@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds the engine and runs every test, installing what is missing first:
+#   release64  engine64 (Release, static), unit and session tests, deep perft
+#   release32  engine32 (Release, static, -m32 SSE2), unit and session tests, deep perft
+#   asan       engine64 with AddressSanitizer + UndefinedBehaviorSanitizer, unit and session tests
+#   tsan       engine64 with ThreadSanitizer, session tests
+# Each build has its own directory under build/. Warnings are errors (ENGINE_WERROR=OFF in the
+# environment relaxes that for a local run); any failed test or sanitizer report fails the run.
+# Arguments pick builds (default: all, in the order above).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 8)"
+testJobs=8
+
+bash "$root/tools/setup.sh" </dev/null
+
+# Sanitizer reports end the program at once (so a session test sees it die) and are never
+# merely printed. AddressSanitizer and ThreadSanitizer reports go to files (runTests sets the
+# folder), so that a report of a process whose exit no test checked still fails the run;
+# UndefinedBehaviorSanitizer ignores log_path here and reports on standard error, which the
+# session runner requires to be empty.
+sanitizerOptions() {  # report file prefix
+    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:log_path=$1"
+    export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$1"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$1"
+}
+
+section() { printf '\n==== %s (at %d s) ====\n' "$*" "$((SECONDS - start))"; }
+
+configure() {  # dir, cmake options...
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$root/build/$dir" -DENGINE_WERROR="${ENGINE_WERROR:-ON}" "$@"
+}
+
+# The deliverables must be static executables of their architecture.
+checkStatic() {  # program, expected architecture text
+    local description
+    description="$(file -b "$1")"
+    echo "$1: $description"
+    if [[ "$description" != *"$2"* || "$description" != *"statically linked"* ]]; then
+        echo "FAIL: $1 is not a statically linked $2 program" >&2
+        exit 1
+    fi
+}
+
+runTests() {  # dir, extra ctest options...
+    local dir="$1"
+    shift
+    local reports="$root/build/$dir/sanitizer-reports"
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    sanitizerOptions "$reports/report"
+    # ThreadSanitizer's fixed memory layout clashes with wide address randomisation on some
+    # kernels; without randomisation it always fits.
+    local prefix=()
+    if [[ "$dir" == tsan ]] && setarch "$(uname -m)" -R true 2>/dev/null; then
+        prefix=(setarch "$(uname -m)" -R)
+    fi
+    # The deep perft totals take about a minute per program: once in each Release build, not
+    # in the sanitizer builds.
+    local deepPerft=0
+    if [[ "$dir" == release* ]]; then
+        deepPerft=1
+    fi
+    local status=0
+    (cd "$root/build/$dir" && ENGINE_DEEP_PERFT=$deepPerft "${prefix[@]}" ctest \
+        --output-on-failure --no-tests=error -j"$testJobs" "$@") || status=$?
+    if [[ -n "$(ls -A "$reports")" ]]; then
+        echo "FAIL: sanitizer reports in $reports:" >&2
+        for f in "$reports"/*; do
+            echo "---- $f" >&2
+            head -c 20000 "$f" >&2
+        done
+        status=1
+    fi
+    if [[ $status -ne 0 ]]; then
+        echo "FAIL: tests of build/$dir" >&2
+        exit "$status"
+    fi
+}
+
+buildRelease64() {
+    section "engine64 (Release)"
+    configure release64 -DCMAKE_BUILD_TYPE=Release -DENGINE_32BIT=OFF -DENGINE_SANITIZE=
+    cmake --build "$root/build/release64" -j"$jobs"
+    checkStatic "$root/build/release64/engine64" "ELF 64-bit LSB executable, x86-64"
+    runTests release64
+}
+
+buildRelease32() {
+    section "engine32 (Release, 32-bit)"
+    configure release32 -DCMAKE_BUILD_TYPE=Release -DENGINE_32BIT=ON -DENGINE_SANITIZE=
+    cmake --build "$root/build/release32" -j"$jobs"
+    checkStatic "$root/build/release32/engine32" "ELF 32-bit LSB executable, Intel 80386"
+    runTests release32
+}
+
+buildAsan() {
+    section "engine64 with AddressSanitizer + UndefinedBehaviorSanitizer"
+    configure asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=address
+    cmake --build "$root/build/asan" -j"$jobs"
+    runTests asan
+}
+
+buildTsan() {
+    section "engine64 with ThreadSanitizer"
+    configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=thread
+    cmake --build "$root/build/tsan" -j"$jobs" --target engine64 session_tests
+    runTests tsan -L session
+}
+
+start=$SECONDS
+builds=("$@")
+if [[ ${#builds[@]} -eq 0 ]]; then
+    builds=(release64 release32 asan tsan)
+fi
+for b in "${builds[@]}"; do
+    case "$b" in
+        release64) buildRelease64 ;;
+        release32) buildRelease32 ;;
+        asan) buildAsan ;;
+        tsan) buildTsan ;;
+        *)
+            echo "unknown build '$b' (release64, release32, asan, tsan)" >&2
+            exit 2
+            ;;
+    esac
+done
+section "all passed: ${builds[*]} in $((SECONDS - start)) s"
