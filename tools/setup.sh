@@ -11,6 +11,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+# The game runner needs Node.js and npm; a machine may have them from elsewhere than Debian's
+# packages, so only missing commands are installed.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 # The sources may be present without the package (e.g. a hand-built image).
 if [[ ! -f /usr/src/googletest/CMakeLists.txt ]] && [[ ! " ${missing[*]} " =~ " googletest " ]]; then
     missing+=(googletest)

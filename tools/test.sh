@@ -63,8 +63,13 @@ runTests() {  # dir, extra ctest options...
     if [[ "$dir" == release* ]]; then
         deepPerft=1
     fi
+    # Sanitized programs run many times slower: session tests scale their workloads down.
+    local slow=""
+    if [[ "$dir" == asan || "$dir" == tsan ]]; then
+        slow=1
+    fi
     local status=0
-    (cd "$root/build/$dir" && ENGINE_DEEP_PERFT=$deepPerft "${prefix[@]}" ctest \
+    (cd "$root/build/$dir" && ENGINE_DEEP_PERFT=$deepPerft ENGINE_SLOW_BUILD=$slow "${prefix[@]}" ctest \
         --output-on-failure --no-tests=error -j"$testJobs" "$@") || status=$?
     if [[ -n "$(ls -A "$reports")" ]]; then
         echo "FAIL: sanitizer reports in $reports:" >&2
@@ -101,6 +106,7 @@ buildAsan() {
     configure asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=address
     cmake --build "$root/build/asan" -j"$jobs"
     runTests asan
+    sanitizerGames asan
 }
 
 buildTsan() {
@@ -108,6 +114,47 @@ buildTsan() {
     configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=thread
     cmake --build "$root/build/tsan" -j"$jobs" --target engine64 session_tests
     runTests tsan -L session
+    sanitizerGames tsan
+}
+
+# Full games through the protocol, refereed by chess.js (installed from the lock file).
+playGames() {  # games, base ms, increment ms, engine A, engine B, [command prefix...]
+    local games="$1" base="$2" inc="$3" a="$4" b="$5"
+    shift 5
+    if [[ ! -d "$root/tools/match/node_modules/chess.js" ]]; then
+        (cd "$root/tools/match" && npm ci --no-audit --no-fund </dev/null)
+    fi
+    "$@" node "$root/tools/match/match.js" --games "$games" --base "$base" --inc "$inc" \
+        --a "$a" --b "$b"
+}
+
+# The two programs must search alike: the same bench signature, the recorded one.
+crossChecks() {
+    section "bench signature of engine64 and engine32"
+    python3 "$root/tools/bench.py" --check "$root/build/release64/engine64" \
+        "$root/build/release32/engine32"
+    section "games: engine64 against engine32"
+    playGames 4 4000 50 "$root/build/release64/engine64" "$root/build/release32/engine32"
+}
+
+# A few games of each sanitized program against itself; any report fails.
+sanitizerGames() {  # dir
+    local dir="$1"
+    section "games: $dir engine64 against itself"
+    local reports="$root/build/$dir/sanitizer-reports"
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    sanitizerOptions "$reports/report"
+    local prefix=()
+    if [[ "$dir" == tsan ]] && setarch "$(uname -m)" -R true 2>/dev/null; then
+        prefix=(setarch "$(uname -m)" -R)
+    fi
+    playGames 2 20000 200 "$root/build/$dir/engine64" "$root/build/$dir/engine64" "${prefix[@]}"
+    if [[ -n "$(ls -A "$reports")" ]]; then
+        echo "FAIL: sanitizer reports in $reports:" >&2
+        head -c 20000 "$reports"/* >&2
+        exit 1
+    fi
 }
 
 start=$SECONDS
@@ -127,4 +174,7 @@ for b in "${builds[@]}"; do
             ;;
     esac
 done
+if [[ " ${builds[*]} " == *" release64 "* && " ${builds[*]} " == *" release32 "* ]]; then
+    crossChecks
+fi
 section "all passed: ${builds[*]} in $((SECONDS - start)) s"
