@@ -42,13 +42,14 @@ inline const std::vector<UciLineKind>& uciLineKinds() {
     static const std::string move = "[a-h][1-8][a-h][1-8][qrbn]?";
     static const std::vector<UciLineKind> kinds = {
         {"depth", std::regex("info depth " + positive + " seldepth " + number)},
-        {"score", std::regex("info depth " + positive + " score (cp (0|-?[1-9][0-9]*)|mate -?" + positive +
-                             ")( lowerbound| upperbound)? time " + number + " nodes " + number + " nps " +
-                             number + " pv( " + move + ")+")},
+        {"score", std::regex("info depth " + positive + " score (cp (0|-?[1-9][0-9]*)|mate -?" +
+                             positive + ")( lowerbound| upperbound)? time " + number + " nodes " +
+                             number + " nps " + number + " pv( " + move + ")+")},
         {"nodes", std::regex("info nodes " + number + " time " + number + " nps " + number +
                              " hashfull (1000|[0-9]|[1-9][0-9]|[1-9][0-9][0-9])")},
         {"currmove", std::regex("info currmove " + move + " currmovenumber " + positive)},
-        {"summary", std::regex("info depth " + positive + " seldepth " + number + " nodes " + number)},
+        {"summary",
+         std::regex("info depth " + positive + " seldepth " + number + " nodes " + number)},
         {"string", std::regex("info string [^\\n]+")},
         {"bestmove", std::regex("bestmove " + move + "( ponder " + move + ")?")},
         {"nomove", std::regex("bestmove \\(none\\)")},
@@ -66,8 +67,8 @@ inline std::string uciLineKind(const std::string& line) {
 }
 
 inline bool isSearchLineKind(const std::string& kind) {
-    return kind == "depth" || kind == "score" || kind == "nodes" || kind == "currmove" || kind == "summary" ||
-           kind == "bestmove" || kind == "nomove";
+    return kind == "depth" || kind == "score" || kind == "nodes" || kind == "currmove" ||
+           kind == "summary" || kind == "bestmove" || kind == "nomove";
 }
 
 // The number after " word " in a line, -1 when the word is absent.
@@ -96,8 +97,8 @@ inline std::vector<std::string> pvMoves(const std::string& line) {
 // One search's answer: its lines up to and including "bestmove".
 struct SearchAnswer {
     std::vector<std::string> lines;
-    std::string bestmove;  // "(none)" when there is no legal move
-    std::string ponder;    // empty when absent
+    std::string bestmove;       // "(none)" when there is no legal move
+    std::string ponder;         // empty when absent
     int64_t elapsedMillis = 0;  // from the start of the read to the "bestmove" line
 
     // The score lines, in order.
@@ -117,7 +118,8 @@ public:
 
     // Starts the conversation: the program runs and its first line is the banner.
     ::testing::AssertionResult start() {
-        if (!engine.started()) return ::testing::AssertionFailure() << "cannot start " << ENGINE_PATH;
+        if (!engine.started())
+            return ::testing::AssertionFailure() << "cannot start " << ENGINE_PATH;
         std::string line;
         if (engine.readLine(line, sessionTimeoutMillis) != EngineProcess::ReadResult::Line)
             return failure("no banner");
@@ -137,7 +139,8 @@ public:
     }
 
     // The next line, within the timeout.
-    ::testing::AssertionResult next(std::string& line, int64_t timeoutMillis = sessionTimeoutMillis) {
+    ::testing::AssertionResult next(std::string& line,
+                                    int64_t timeoutMillis = sessionTimeoutMillis) {
         const EngineProcess::ReadResult r = engine.readLine(line, timeoutMillis);
         if (r == EngineProcess::ReadResult::Timeout) return failure("timeout waiting for a line");
         if (r == EngineProcess::ReadResult::EndOfOutput) return failure("the output ended");
@@ -146,7 +149,8 @@ public:
     }
 
     // The next line is exactly this text.
-    ::testing::AssertionResult expect(const std::string& text, int64_t timeoutMillis = sessionTimeoutMillis) {
+    ::testing::AssertionResult expect(const std::string& text,
+                                      int64_t timeoutMillis = sessionTimeoutMillis) {
         std::string line;
         ::testing::AssertionResult r = next(line, timeoutMillis);
         if (!r) return failure("expected \"" + printable(text) + "\": timeout or end of output");
@@ -163,7 +167,9 @@ public:
             const int64_t left = deadline - monotonicMillis();
             const EngineProcess::ReadResult r = engine.readLine(line, left < 0 ? 0 : left);
             if (r != EngineProcess::ReadResult::Line)
-                return failure(std::string(r == EngineProcess::ReadResult::Timeout ? "timeout" : "end of output") +
+                return failure(std::string(r == EngineProcess::ReadResult::Timeout
+                                               ? "timeout"
+                                               : "end of output") +
                                " waiting for a line beginning with \"" + printable(prefix) + "\"");
             record("< ", line);
             lines.push_back(line);
@@ -174,7 +180,8 @@ public:
     // Reads one search's answer up to its "bestmove" line: every line must be a well-formed search
     // line, the node counts never fall, and nothing follows the "bestmove" word but a move, an
     // optional ponder move, or "(none)".
-    ::testing::AssertionResult readSearchAnswer(SearchAnswer& answer, int64_t timeoutMillis = sessionTimeoutMillis) {
+    ::testing::AssertionResult readSearchAnswer(SearchAnswer& answer,
+                                                int64_t timeoutMillis = sessionTimeoutMillis) {
         const int64_t start = monotonicMillis();
         answer = SearchAnswer();
         ::testing::AssertionResult r = readUntil("bestmove", answer.lines, timeoutMillis);
@@ -183,10 +190,12 @@ public:
         int64_t lastNodes = 0;
         for (const std::string& line : answer.lines) {
             const std::string kind = uciLineKind(line);
-            if (!isSearchLineKind(kind)) return failure("malformed search line \"" + printable(line) + "\"");
+            if (!isSearchLineKind(kind))
+                return failure("malformed search line \"" + printable(line) + "\"");
             const int64_t nodes = numberAfter(line, "nodes");
             if (nodes >= 0) {
-                if (nodes < lastNodes) return failure("node count falls in \"" + printable(line) + "\"");
+                if (nodes < lastNodes)
+                    return failure("node count falls in \"" + printable(line) + "\"");
                 lastNodes = nodes;
             }
         }
@@ -195,7 +204,8 @@ public:
             answer.bestmove = "(none)";
         } else {
             const std::string::size_type ponderAt = last.find(" ponder ");
-            answer.bestmove = last.substr(9, ponderAt == std::string::npos ? std::string::npos : ponderAt - 9);
+            answer.bestmove =
+                last.substr(9, ponderAt == std::string::npos ? std::string::npos : ponderAt - 9);
             if (ponderAt != std::string::npos) answer.ponder = last.substr(ponderAt + 8);
         }
         return ::testing::AssertionSuccess();
@@ -227,28 +237,34 @@ public:
             nodeCount = std::strtoll(line.c_str() + 12, nullptr, 10);
             r = next(line, timeoutMillis);
             if (!r) return r;
-            if (!std::regex_match(line, timeLine)) return failure("expected \"Time: \" and a number");
+            if (!std::regex_match(line, timeLine))
+                return failure("expected \"Time: \" and a number");
             r = next(line, timeoutMillis);
             if (!r) return r;
         }
-        if (!std::regex_match(line, finishedLine)) return failure("expected \"info Finished perft: \" and a number");
+        if (!std::regex_match(line, finishedLine))
+            return failure("expected \"info Finished perft: \" and a number");
         count = std::strtoll(line.c_str() + 21, nullptr, 10);
         if (countedMoves && nodeCount != count) return failure("the two counts differ");
         return ::testing::AssertionSuccess();
     }
 
     // The count of "perft <depth>", which must report the counting lines for a depth of 1 or more.
-    ::testing::AssertionResult perftCount(int32_t depth, int64_t& count, int64_t timeoutMillis = sessionTimeoutMillis) {
+    ::testing::AssertionResult perftCount(int32_t depth, int64_t& count,
+                                          int64_t timeoutMillis = sessionTimeoutMillis) {
         bool countedMoves = false;
-        ::testing::AssertionResult r = perft("perft " + std::to_string(depth), count, countedMoves, timeoutMillis);
+        ::testing::AssertionResult r =
+            perft("perft " + std::to_string(depth), count, countedMoves, timeoutMillis);
         if (!r) return r;
-        if (countedMoves != (depth >= 1)) return failure("the \"Node count: \" line is wrong for this depth");
+        if (countedMoves != (depth >= 1))
+            return failure("the \"Node count: \" line is wrong for this depth");
         return ::testing::AssertionSuccess();
     }
 
     // The move text is legal in the position the setup line sets: playing it after that line draws
     // no refusal. The setup line must be a "position" command; the controller's position changes.
-    ::testing::AssertionResult legalAfter(const std::string& positionLine, const std::string& moves) {
+    ::testing::AssertionResult legalAfter(const std::string& positionLine,
+                                          const std::string& moves) {
         const bool hasMoves = positionLine.find(" moves ") != std::string::npos;
         send(positionLine + (hasMoves ? " " : " moves ") + moves);
         ::testing::AssertionResult r = expectQuietReady();
@@ -273,13 +289,15 @@ public:
     }
 
     ::testing::AssertionResult failure(const std::string& why) const {
-        return ::testing::AssertionFailure() << why << "\n--- conversation (last lines)\n" << transcript();
+        return ::testing::AssertionFailure() << why << "\n--- conversation (last lines)\n"
+                                             << transcript();
     }
 
 private:
     void record(const char* direction, const std::string& text) {
         std::string shown = printable(text);
-        if (shown.size() > 300) shown = shown.substr(0, 300) + "...(" + std::to_string(text.size()) + " bytes)";
+        if (shown.size() > 300)
+            shown = shown.substr(0, 300) + "...(" + std::to_string(text.size()) + " bytes)";
         log.push_back(direction + shown);
     }
 
