@@ -57,13 +57,29 @@ void Uci::handleGo() {
     controller->startSearch();
 }
 
+namespace {
+// A refusal repeats the text it refused: control characters (a carriage return, a NUL) would
+// garble the GUI's view of the line, and a megabyte of garbage helps nobody, so the echo is
+// made printable and cut short.
+void writeRefusal(const std::string& reason) {
+    constexpr std::string::size_type LIMIT = 240;
+    std::string text;
+    for (char c : reason.substr(0, LIMIT)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        text.push_back(u < 32 || u == 127 ? '?' : c);
+    }
+    if (reason.size() > LIMIT) text += "...";
+    writeLine("info string " + text);
+}
+}  // namespace
+
 void Uci::handlePosition() {
     SearchController* controller = SearchController::getInstance();
     std::string reason;
     if (StringUtil::contains(line, "position startpos moves ")) {
         if (!controller->setPositionFromMoves(StringUtil::textAfter(line, "position startpos moves "),
                                               &reason)) {
-            writeLine("info string " + reason);
+            writeRefusal(reason);
         }
     } else if (StringUtil::contains(line, "position fen ")) {
         // The FEN runs up to the first " moves ", or to the end of the line.
@@ -75,7 +91,7 @@ void Uci::handlePosition() {
         } else {
             accepted = controller->setPositionFromFen(fen, &reason);
         }
-        if (!accepted) writeLine("info string " + reason);
+        if (!accepted) writeRefusal(reason);
     } else if (StringUtil::contains(line, "position startpos")) {
         controller->setPositionFromMoves("", &reason);
     }

@@ -389,6 +389,10 @@ std::vector<BadLine> badLines() {
         case Reply::Refusal:
             if (lines.size() != 1 || lines[0].compare(0, 12, "info string ") != 0)
                 return session.failure("expected exactly one \"info string\" line");
+            // The refused text is echoed printable and cut short.
+            for (char ch : lines[0])
+                if (static_cast<unsigned char>(ch) < 32) return session.failure("control byte in refusal");
+            if (lines[0].size() > 300) return session.failure("refusal echo not cut short");
             break;
         case Reply::Unknown: {
             std::string text = c.bytes.substr(0, c.bytes.size() - 1);
