@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -15,23 +16,9 @@
 
 namespace board_test {
 
-inline void ensureTables() {
-    static bool done = false;
-    if (done) return;
-    initMagicAttackTables();
-    seedRandom();
-    initDistanceTables();
-    initBoardTables();
-    done = true;
-}
+using ::boardFromFen;
+using ::ensureTables;
 
-inline Board boardFromFen(const std::string& fen) {
-    ensureTables();
-    Board board;
-    std::string reason;
-    EXPECT_TRUE(board.setFromFen(fen, &reason)) << fen << ": " << reason;
-    return board;
-}
 
 // Rebuilds every derived field from squarePieces and reports the first disagreement ("" when
 // the record is consistent).

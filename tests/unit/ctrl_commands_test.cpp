@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -16,16 +17,6 @@
 #include "uci/UciOption.h"
 
 namespace {
-void ensureControllerTables() {
-    static const bool done = [] {
-        initMagicAttackTables();
-        seedRandom();
-        initDistanceTables();
-        initBoardTables();
-        return true;
-    }();
-    (void)done;
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -64,7 +55,7 @@ std::string runLine(const std::string& text, void (Uci::*handler)()) {
 class CtrlCommands : public testing::Test {
 protected:
     void SetUp() override {
-        ensureControllerTables();
+        ensureTables();
         controller = SearchController::getInstance();
         uci = Uci::getInstance();
         savedOptions = uci->options;

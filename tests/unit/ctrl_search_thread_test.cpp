@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Clock.h"
@@ -18,16 +19,6 @@
 #include "uci/Uci.h"
 
 namespace {
-void ensureSearchTables() {
-    static const bool done = [] {
-        initMagicAttackTables();
-        seedRandom();
-        initDistanceTables();
-        initBoardTables();
-        return true;
-    }();
-    (void)done;
-}
 
 int32_t countPrefixed(const std::string& text, const std::string& prefix) {
     std::istringstream stream(text);
@@ -41,7 +32,7 @@ int32_t countPrefixed(const std::string& text, const std::string& prefix) {
 class CtrlSearchThread : public testing::Test {
 protected:
     void SetUp() override {
-        ensureSearchTables();
+        ensureTables();
         controller = SearchController::getInstance();
         controller->newGame();
         testing::internal::CaptureStdout();

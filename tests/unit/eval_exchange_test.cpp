@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -11,16 +12,6 @@
 
 namespace {
 
-void ensureTables() {
-    static const bool ready = [] {
-        initMagicAttackTables();
-        seedRandom();
-        initDistanceTables();
-        initBoardTables();
-        return true;
-    }();
-    (void)ready;
-}
 
 Square squareOf(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -12,16 +13,6 @@
 
 namespace {
 
-void ensureTables() {
-    static const bool ready = [] {
-        initMagicAttackTables();
-        seedRandom();
-        initDistanceTables();
-        initBoardTables();
-        return true;
-    }();
-    (void)ready;
-}
 
 // Sets the FEN on `board`; a refused FEN fails the calling test.
 bool loadFen(Board& board, const std::string& fen) {

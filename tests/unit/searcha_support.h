@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"
@@ -17,23 +18,9 @@
 
 namespace searcha_test {
 
-inline void ensureTables() {
-    static bool done = false;
-    if (done) return;
-    initMagicAttackTables();
-    seedRandom();
-    initDistanceTables();
-    initBoardTables();
-    done = true;
-}
+using ::boardFromFen;
+using ::ensureTables;
 
-inline Board boardFromFen(const std::string& fen) {
-    ensureTables();
-    Board board;
-    std::string reason;
-    EXPECT_TRUE(board.setFromFen(fen, &reason)) << fen << ": " << reason;
-    return board;
-}
 
 inline std::string squareText(int32_t square) {
     if (square < 0 || square > 63) return "--";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_tables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Output.h"
@@ -24,27 +25,10 @@
 
 namespace {
 
-void ensureTables() {
-    static bool done = false;
-    if (done) return;
-    initMagicAttackTables();
-    seedRandom();
-    initDistanceTables();
-    initBoardTables();
-    done = true;
-}
 
 SearchController* controller() {
     ensureTables();
     return SearchController::getInstance();
-}
-
-Board boardFromFen(const std::string& fen) {
-    ensureTables();
-    Board board;
-    std::string reason;
-    EXPECT_TRUE(board.setFromFen(fen, &reason)) << fen << ": " << reason;
-    return board;
 }
 
 Board boardFromMoves(const std::string& moves) {
