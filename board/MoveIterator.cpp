@@ -9,13 +9,17 @@
 // themselves up.
 MoveIterator::MoveIterator() : list(&ownList) { ownList.clear(); }
 
-MoveIterator::MoveIterator(MoveList* outside) : list(outside) { ownList.clear(); }
+MoveIterator::MoveIterator(MoveList* outside) : list(outside) {
+    ownList.clear();
+    if (outside != nullptr) outside->withdrawPickHint();
+}
 
 namespace {
 
 // Bubble passes, highest score first; equal scores keep their order. `values`, when given,
 // travels with the moves.
 void bubbleByScore(MoveList& list, int64_t* values, int32_t start) {
+    list.withdrawPickHint();
     const int32_t n = static_cast<int32_t>(list.size);
     if (start < 0) start = 0;
     if (start >= n) return;
@@ -41,6 +45,7 @@ void MoveIterator::sortByScoreWithValues(int64_t* values) { bubbleByScore(*list,
 
 void MoveIterator::sortByValuesThenScore(int64_t* values) {
     MoveList& l = *list;
+    l.withdrawPickHint();
     const int32_t n = static_cast<int32_t>(l.size);
     if (n > 1) {
         for (int32_t pass = 0; pass < n; ++pass) {
@@ -61,16 +66,36 @@ void MoveIterator::sortByValuesThenScore(int64_t* values) {
 
 void MoveIterator::sortByScoreFrom(int32_t start) { bubbleByScore(*list, nullptr, start); }
 
+namespace {
+
+// The index of the first of the highest scores from c on (c + 1 < n): score and reversed index
+// packed into one key, so that the scan is a running maximum without unpredictable branches.
+inline uint64_t pickKey(const MoveList& l, uint32_t k) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(l.moves[k].score) ^ 0x80000000U) << 32) |
+           (0xFFFFFFFFU - k);
+}
+
+inline uint64_t maxKey(uint64_t a, uint64_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+uint64_t firstBestIndex(const MoveList& l, uint64_t c, uint64_t n) {
+    const uint32_t count = static_cast<uint32_t>(n);
+    uint64_t best = 0;
+    for (uint32_t k = static_cast<uint32_t>(c); k < count; ++k) best = maxKey(best, pickKey(l, k));
+    return 0xFFFFFFFFU - static_cast<uint32_t>(best);
+}
+
 Move& MoveIterator::selectNextBest() {
     MoveList& l = *list;
+    l.withdrawPickHint();
     const uint64_t c = l.cursor;
     const uint64_t n = l.size;
     if (n >= 2 && c + 1 < n) {
-        uint64_t best = c;
-        for (uint64_t k = c + 1; k < n; ++k)
-            if (l.moves[k].score > l.moves[best].score) best = k;
+        const uint64_t best = firstBestIndex(l, c, n);
         if (best != c) std::swap(l.moves[best], l.moves[c]);
     }
     l.cursor = c + 1;
     return l.moves[c];
 }
+

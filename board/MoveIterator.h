@@ -1,6 +1,7 @@
 #pragma once
 // The move container every generator writes into and every search reads from.
 #include <cstdint>
+#include <utility>
 
 #include "core/Types.h"
 
@@ -18,6 +19,14 @@ struct MoveList {
     // second killer), each as from + 64 * to, -1 for none. The picking stages skip exactly these,
     // so a stored move that was refused never hides a generated one. Set again when stage 0 runs.
     int32_t earlyMoveKeys[3];
+    // Where the last best-first pick of the staged selection found its move and that move's
+    // score, valid while the cursor equals pickHintCursor and the size pickHintSize: nothing
+    // scored above it remains, and the next move of the same score can only lie after it. Any
+    // rescoring, sort or other pick withdraws it.
+    uint64_t pickHintCursor;
+    uint64_t pickHintSize;
+    uint64_t pickHintIndex;
+    int32_t pickHintScore;
 
     void add(const Move& move) {
         if (size < static_cast<uint64_t>(MAX_MOVES)) moves[size++] = move;
@@ -31,8 +40,13 @@ struct MoveList {
         savedCursor = 0;
         stage = 0;
         earlyMoveKeys[0] = earlyMoveKeys[1] = earlyMoveKeys[2] = -1;
+        withdrawPickHint();
     }
+    void withdrawPickHint() { pickHintCursor = ~uint64_t(0); }
 };
+
+// The index of the first of the highest scores of the list from c on, for c + 1 < n.
+uint64_t firstBestIndex(const MoveList& l, uint64_t c, uint64_t n);
 
 class MoveIterator {
 public:
@@ -45,7 +59,39 @@ public:
     void sortByValuesThenScore(int64_t* values);
     void sortByScoreFrom(int32_t start);
     Move& selectNextBest();
+    // The same pick as selectNextBest, sped up by the pick hint of the list when that holds.
+    Move& selectNextBestHinted();
 
     MoveList* list;
     MoveList ownList;
 };
+
+inline Move& MoveIterator::selectNextBestHinted() {
+    MoveList& l = *list;
+    const uint64_t c = l.cursor;
+    const uint64_t n = l.size;
+    if (l.pickHintCursor == c && l.pickHintSize == n && c < n) {
+        // The last pick took the first move of the highest score at pickHintIndex and put the
+        // move from the front in its slot; every move before that slot scores lower. So the
+        // next move of that score after the slot, when there is one, is the next pick.
+        const int32_t score = l.pickHintScore;
+        for (uint64_t k = l.pickHintIndex + 1; k < n; ++k) {
+            if (l.moves[k].score == score) {
+                if (k != c) std::swap(l.moves[k], l.moves[c]);
+                l.pickHintIndex = k;
+                l.pickHintCursor = c + 1;
+                l.cursor = c + 1;
+                return l.moves[c];
+            }
+        }
+    }
+    if (c >= n) return selectNextBest();
+    const uint64_t best = c + 1 < n ? firstBestIndex(l, c, n) : c;
+    if (best != c) std::swap(l.moves[best], l.moves[c]);
+    l.pickHintScore = l.moves[c].score;
+    l.pickHintIndex = best;
+    l.pickHintCursor = c + 1;
+    l.pickHintSize = n;
+    l.cursor = c + 1;
+    return l.moves[c];
+}

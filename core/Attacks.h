@@ -177,4 +177,55 @@ inline Square popLowestSquare(Bitboard& set) {
     return sq;
 }
 
-inline int32_t popCount(Bitboard set) { return static_cast<int32_t>(__builtin_popcountll(set)); }
+// Counted in the register, without the library call the baseline instruction set would make.
+inline int32_t popCount(Bitboard set) {
+    set = set - ((set >> 1) & 0x5555555555555555ULL);
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int32_t>((set * 0x0101010101010101ULL) >> 56);
+}
+
+namespace attacks_detail {
+struct LineTables {
+    Bitboard line[64][64];     // the whole rank, file or diagonal through both squares
+    Bitboard between[64][64];  // the squares strictly between them on that line
+};
+
+constexpr LineTables buildLineTables() {
+    LineTables t{};
+    const int32_t dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    for (int32_t a = 0; a < 64; ++a) {
+        for (int32_t d = 0; d < 8; d += 2) {
+            // The full line through `a` in this direction pair, the square itself included.
+            Bitboard full = 1ULL << a;
+            for (int32_t k = d; k < d + 2; ++k) {
+                int32_t f = a % 8 + dirs[k][0], r = a / 8 + dirs[k][1];
+                while (f >= 0 && f <= 7 && r >= 0 && r <= 7) {
+                    full |= 1ULL << (r * 8 + f);
+                    f += dirs[k][0];
+                    r += dirs[k][1];
+                }
+            }
+            for (int32_t k = d; k < d + 2; ++k) {
+                Bitboard gap = 0;
+                int32_t f = a % 8 + dirs[k][0], r = a / 8 + dirs[k][1];
+                while (f >= 0 && f <= 7 && r >= 0 && r <= 7) {
+                    const int32_t b = r * 8 + f;
+                    t.line[a][b] = full;
+                    t.between[a][b] = gap;
+                    gap |= 1ULL << b;
+                    f += dirs[k][0];
+                    r += dirs[k][1];
+                }
+            }
+        }
+    }
+    return t;
+}
+
+inline constexpr LineTables lines = buildLineTables();
+}  // namespace attacks_detail
+
+// Zero for two squares that share no line (and for a square with itself).
+inline constexpr const Bitboard (&lineThroughSquares)[64][64] = attacks_detail::lines.line;
+inline constexpr const Bitboard (&squaresBetween)[64][64] = attacks_detail::lines.between;

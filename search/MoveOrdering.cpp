@@ -64,6 +64,7 @@ void resetEarlyMoves(MoveList& list) {
 
 void SimplePVSearch::scoreMoves(const Board& board, MoveIterator& iterator) {
     MoveList& list = *iterator.list;
+    list.withdrawPickHint();
     list.savedCursor = list.cursor;
     const GamePhase phase = board.gamePhase;
     for (uint64_t i = list.cursor; i < list.size; ++i) {
@@ -128,7 +129,7 @@ static Move* pickCapture(SimplePVSearch& search, const Board& board, MoveIterato
 static Move* pickRemaining(MoveIterator& iterator) {
     MoveList& list = *iterator.list;
     while (list.cursor < list.size) {
-        Move& move = iterator.selectNextBest();
+        Move& move = iterator.selectNextBestHinted();
         if (!wasHandedOutEarly(list, move)) return &move;
     }
     return nullptr;

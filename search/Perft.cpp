@@ -2,6 +2,7 @@
 // selection that the node searches use, so that it also exercises the move ordering.
 #include <string>
 
+#include "board/Legality.h"
 #include "core/Output.h"
 #include "search/SimplePVSearch.h"
 
@@ -14,23 +15,41 @@ int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
     const int64_t startMs = ply == 1 ? currentTimeMs() : 0;
 
     const Color mover = board.sideToMove;
-    const bool inCheck = board.isSquareAttacked(mover, board.kingSquare[mover]);
     // No hash move: a copy of the empty move, so that nothing written into the shared one
     // elsewhere can turn into a move here.
     Move noHashMove = ::emptyMove;
     MoveIterator iterator;
     UndoRecord undo;
     int64_t sum = 0;
-    for (;;) {
-        Move& move = nextMove(board, iterator, noHashMove, inCheck, ply);
-        if (move.from == NO_SQUARE) break;  // the selection has reached its end
-        board.makeMove(move, undo);
-        if (!board.isSquareAttacked(mover, board.kingSquare[mover])) {
-            // The last level counts its legal moves without another call: a call at depth 0
-            // would only return 1.
-            sum += depth == 1 ? 1 : perft(board, depth - 1, ply + 1);
+    if (depth == 1) {
+        // The last level only counts legal moves. The pins and checks of the position decide
+        // most of them without making the move; castling, en passant and positions without a
+        // single king of the mover are still made and tested.
+        KingSafety safety{0, 0, 0};
+        const bool judged = readKingSafety(board, mover, safety);
+        const bool inCheck =
+            judged ? safety.checkers != 0 : board.isSquareAttacked(mover, board.kingSquare[mover]);
+        for (;;) {
+            Move& move = nextMove(board, iterator, noHashMove, inCheck, ply);
+            if (move.from == NO_SQUARE) break;  // the selection has reached its end
+            if (judged && !needsMakeToJudge(board, move, safety)) {
+                sum += keepsKingSafe(board, move, safety) ? 1 : 0;
+                continue;
+            }
+            board.makeMove(move, undo);
+            if (!board.isSquareAttacked(mover, board.kingSquare[mover])) ++sum;
+            board.unmakeMove(undo);
         }
-        board.unmakeMove(undo);
+    } else {
+        const bool inCheck = board.isSquareAttacked(mover, board.kingSquare[mover]);
+        for (;;) {
+            Move& move = nextMove(board, iterator, noHashMove, inCheck, ply);
+            if (move.from == NO_SQUARE) break;
+            board.makeMove(move, undo);
+            if (!board.isSquareAttacked(mover, board.kingSquare[mover]))
+                sum += perft(board, depth - 1, ply + 1);
+            board.unmakeMove(undo);
+        }
     }
 
     if (ply == 1 && outputEnabled) {

@@ -81,6 +81,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
         const bool quietMove = isQuietForOrdering(board, move);
         UndoRecord undo;
         board.makeMove(move, undo);
+        controller->prefetchTableEntry(board.getHashKey());
         const Color mover = board.sideToMove ^ 1;
         if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
             board.unmakeMove(undo);

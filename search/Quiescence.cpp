@@ -74,6 +74,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
         Move& move = nextQuiescenceMove(board, iterator, hashMove, inCheck);
         if (move.from == NO_SQUARE) break;
         board.makeMove(move, undo);
+        if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
         if (board.kingSquare[mover] != NO_SQUARE &&
             board.isSquareAttacked(mover, board.kingSquare[mover])) {
             board.unmakeMove(undo);

@@ -87,6 +87,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 const Piece moved = board.squarePieces[move.from];
                 UndoRecord undo;
                 board.makeMove(move, undo);
+                if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
                 const Color toMove = board.sideToMove;
                 const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
                 const bool pawnToSeventh = isPawnOnSeventh(board, move.to);

@@ -40,6 +40,9 @@ public:
     bool storeTableEntry(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
                          Move& move);
     bool probeTableEntry(uint64_t key, TableEntry& out, int32_t ply);
+    void prefetchTableEntry(uint64_t key) const {
+        if (table != nullptr) table->prefetch(key);
+    }
     int32_t tableFillPermill();
 
     // Builds the table of hashSizeMb; false (table unchanged) when it cannot be allocated,

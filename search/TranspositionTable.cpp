@@ -1,5 +1,6 @@
 #include "search/TranspositionTable.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,6 +22,33 @@ uint64_t physicalMemoryBytes() {
     const int64_t pageSize = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// Tables are mapped on a 2 MB boundary so that the system can back them with large pages: a
+// probe lands anywhere in the table, and with 4 KB pages nearly every one would also miss the
+// address translation cache. Fresh anonymous pages read as zero and take memory only when first
+// touched, so mapping the default table costs nothing at start-up.
+constexpr uint64_t LARGE_PAGE_BYTES = uint64_t(2) << 20;
+// Smaller tables fault in quickly enough during the first search.
+constexpr uint64_t PREFAULT_MINIMUM_BYTES = uint64_t(32) << 20;
+
+void* mapZeroedTable(uint64_t bytes) {
+    const uint64_t mapped = bytes + LARGE_PAGE_BYTES;
+    if (mapped > static_cast<uint64_t>(std::numeric_limits<std::size_t>::max())) return nullptr;
+    void* raw = mmap(nullptr, static_cast<std::size_t>(mapped), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t mask = static_cast<uintptr_t>(LARGE_PAGE_BYTES - 1);
+    const uintptr_t aligned = (start + mask) & ~mask;
+    const uintptr_t end = start + static_cast<uintptr_t>(mapped);
+    const uintptr_t tableEnd = aligned + static_cast<uintptr_t>(bytes);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (end > tableEnd) munmap(reinterpret_cast<void*>(tableEnd), end - tableEnd);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), static_cast<std::size_t>(bytes), MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
 }
 
 int16_t toInt16(int32_t value) {
@@ -63,7 +91,8 @@ TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string&
     const uint64_t count = bucketsForSize(sizeMegabytes);
     try {
         if (!canAllocate(sizeMegabytes)) throw std::bad_alloc();
-        buckets = new TableBucket[static_cast<std::size_t>(count)];
+        buckets = static_cast<TableBucket*>(mapZeroedTable(count * sizeof(TableBucket)));
+        if (buckets == nullptr) throw std::bad_alloc();
     } catch (const std::exception& e) {
         buckets = nullptr;
         failureReason = e.what();
@@ -71,10 +100,43 @@ TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string&
     }
     bucketCount = count;
     indexMask = count - 1;
-    clear();
+    age = 0;
+    startPrefault();
 }
 
-TranspositionTable::~TranspositionTable() { delete[] buckets; }
+void TranspositionTable::startPrefault() {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const uint64_t bytes = bucketCount * sizeof(TableBucket);
+    if (bytes < PREFAULT_MINIMUM_BYTES) return;
+    char* const base = reinterpret_cast<char*>(buckets);
+    try {
+        prefaulter = std::thread([this, base, bytes]() {
+            // Chunk by chunk, so that a table given up early stops the work soon. A kernel
+            // without the request refuses it at once and the pages fault in when first used.
+            for (uint64_t done = 0; done < bytes; done += LARGE_PAGE_BYTES) {
+                if (prefaultStop.load(std::memory_order_relaxed)) return;
+                const uint64_t chunk = bytes - done < LARGE_PAGE_BYTES ? bytes - done : LARGE_PAGE_BYTES;
+                if (madvise(base + done, static_cast<std::size_t>(chunk), MADV_POPULATE_WRITE) != 0)
+                    return;
+            }
+        });
+    } catch (const std::exception&) {
+        // No thread to spare: the pages fault in as the searches reach them.
+    }
+}
+
+void TranspositionTable::stopPrefault() {
+    prefaultStop.store(true, std::memory_order_relaxed);
+    if (prefaulter.joinable()) prefaulter.join();
+}
+
+TranspositionTable::~TranspositionTable() {
+    stopPrefault();
+    if (buckets != nullptr)
+        munmap(static_cast<void*>(buckets), static_cast<std::size_t>(bucketCount * sizeof(TableBucket)));
+}
 
 void TranspositionTable::clear() {
     age = 0;

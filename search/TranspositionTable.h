@@ -1,8 +1,10 @@
 #pragma once
 // Positions remembered across the nodes of a search and across searches: buckets of four
 // entries selected and locked by the upper half of the Zobrist key.
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "core/Types.h"
 
@@ -35,6 +37,11 @@ public:
     void clear();
     bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
     bool probe(uint64_t key, TableEntry& out, int32_t ply) const;
+    // Starts loading the bucket of `key`, so that a probe made a little later finds it cached.
+    void prefetch(uint64_t key) const {
+        if (buckets != nullptr)
+            __builtin_prefetch(&buckets[static_cast<uint32_t>(key >> 32) & indexMask]);
+    }
     int32_t fillPermill() const;
 
     // Buckets for a size in megabytes (after the rounding above), 0 when it cannot be held.
@@ -53,6 +60,13 @@ public:
     std::string failureReason;  // set when the allocation failed
 
 private:
+    // Faults the pages of a large table in on a helper thread, so that the kernel's zeroing of
+    // fresh pages runs beside start-up and the first search instead of inside them.
+    void startPrefault();
+    void stopPrefault();
+    std::thread prefaulter;
+    std::atomic<bool> prefaultStop{false};
+
     TranspositionTable(const TranspositionTable&) = delete;
     TranspositionTable& operator=(const TranspositionTable&) = delete;
 };

@@ -144,6 +144,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         const bool quietMove = isQuietForOrdering(board, move);
         UndoRecord undo;
         board.makeMove(move, undo);
+        controller->prefetchTableEntry(board.getHashKey());
         const Color mover = board.sideToMove ^ 1;
         if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
             board.unmakeMove(undo);

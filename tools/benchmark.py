@@ -95,10 +95,13 @@ def perft_rate(path, fen, depth, ours):
     return count, elapsed
 
 
-def search_rate(path, fen, movetime):
+def search_rate(path, fen, movetime, threads_option=False):
     engine = Uci(path)
     engine.send("uci")
     engine.until(lambda l: l == "uciok")
+    if threads_option:
+        # glaurung searches with several threads unless told otherwise.
+        engine.send("setoption name Threads value 1")
     engine.send(f"position fen {fen}")
     engine.send("isready")
     engine.until(lambda l: l == "readyok")
@@ -168,7 +171,7 @@ def main(argv):
     for name, fen in SEARCH_POSITIONS:
         ours64 = search_rate(engine64, fen, 5000)
         ours32 = search_rate(engine32, fen, 5000)
-        reference = search_rate(GLAURUNG, fen, 5000)
+        reference = search_rate(GLAURUNG, fen, 5000, threads_option=True)
         print(f"  {name:10s}: engine64 {ours64:,.0f}, engine32 {ours32:,.0f}, glaurung "
               f"{reference:,.0f}; engine64 / glaurung {ours64 / reference:.2f} (target >= 1.5), "
               f"engine32 / engine64 {ours32 / ours64:.2f} (target >= 0.5)")
