@@ -1,41 +1,9 @@
 // Nodes of the principal variation: an open window, no pruning and no table cut-offs; the first
 // legal move gets the full window, the others a zero window first.
 #include "core/Squares.h"
+#include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
-
-namespace {
-
-bool isPawnOnSeventh(const Board& board, Square square) {
-    const Piece piece = board.squarePieces[square];
-    if (piece == WHITE_PAWN) return squareRank[square] == 6;
-    if (piece == BLACK_PAWN) return squareRank[square] == 1;
-    return false;
-}
-
-bool isPassedPawn(const Board& board, Piece piece, Square square) {
-    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
-    const Color color = colorOfPiece[piece];
-    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
-    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
-}
-
-// No capture, no en-passant capture, no promotion: the moves that teach killers and history.
-bool isQuietForOrdering(const Board& board, const Move& move) {
-    if (board.squarePieces[move.to] != EMPTY) return false;
-    const Piece mover = board.squarePieces[move.from];
-    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-        squareFile[move.from] != squareFile[move.to]) {
-        return false;
-    }
-    return move.promotion == EMPTY;
-}
-
-Move hashMoveFrom(const TableEntry& entry) {
-    return Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
-}
-
-}  // namespace
 
 int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
                                  int32_t depth, int32_t ply, PrincipalVariation& pv) {

@@ -4,24 +4,11 @@
 
 #include "core/Output.h"
 #include "core/Squares.h"
+#include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 
 namespace {
-
-bool isPawnOnSeventh(const Board& board, Square square) {
-    const Piece piece = board.squarePieces[square];
-    if (piece == WHITE_PAWN) return squareRank[square] == 6;
-    if (piece == BLACK_PAWN) return squareRank[square] == 1;
-    return false;
-}
-
-bool isPassedPawn(const Board& board, Piece piece, Square square) {
-    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
-    const Color color = colorOfPiece[piece];
-    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
-    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
-}
 
 // delta << count, formed in 64 bits. Each widening at least doubles the step, so the bound
 // reaches the score limit long before the count nears 32; the clamp only keeps the shift

@@ -2,26 +2,13 @@
 // takes table cut-offs and prunes: razoring, static and real null moves, late-move and
 // futility pruning near the leaves, and late-move reductions.
 #include "core/Squares.h"
+#include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 
 namespace {
 
 constexpr int32_t MATE_BAND = 19900;  // beyond this |beta| the pruning rules are switched off
-
-bool isPawnOnSeventh(const Board& board, Square square) {
-    const Piece piece = board.squarePieces[square];
-    if (piece == WHITE_PAWN) return squareRank[square] == 6;
-    if (piece == BLACK_PAWN) return squareRank[square] == 1;
-    return false;
-}
-
-bool isPassedPawn(const Board& board, Piece piece, Square square) {
-    if (piece < 0 || piece >= EMPTY || typeOfPiece[piece] != PAWN) return false;
-    const Color color = colorOfPiece[piece];
-    const Piece enemyPawn = pieceOfColorAndType[color ^ 1][PAWN];
-    return (passedPawnMasks[color][square] & board.pieceBitboards[enemyPawn]) == 0;
-}
 
 // A white pawn on rank 7 or a black pawn on rank 2: promotions are near, so nothing is pruned.
 bool anyPawnOnSeventh(const Board& board) {
@@ -36,20 +23,6 @@ bool hasNonPawnMaterial(const Board& board) {
         board.pieceBitboards[WHITE_PAWN] | board.pieceBitboards[BLACK_PAWN] |
         board.pieceBitboards[WHITE_KING] | board.pieceBitboards[BLACK_KING];
     return (board.occupied() & ~kingsAndPawns) != 0;
-}
-
-bool isQuietForOrdering(const Board& board, const Move& move) {
-    if (board.squarePieces[move.to] != EMPTY) return false;
-    const Piece mover = board.squarePieces[move.from];
-    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-        squareFile[move.from] != squareFile[move.to]) {
-        return false;
-    }
-    return move.promotion == EMPTY;
-}
-
-Move hashMoveFrom(const TableEntry& entry) {
-    return Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
 }
 
 }  // namespace
