@@ -44,33 +44,22 @@ checkStatic() {  # program, expected architecture text
     fi
 }
 
-runTests() {  # dir, extra ctest options...
+# Runs a command against a build's programs: sanitizer reports go to files (and fail the run
+# however the command ended), and ThreadSanitizer's fixed memory layout, which clashes with wide
+# address randomisation on some kernels, gets a process without randomisation.
+checkedRun() {  # dir, command...
     local dir="$1"
     shift
     local reports="$root/build/$dir/sanitizer-reports"
     rm -rf "$reports"
     mkdir -p "$reports"
     sanitizerOptions "$reports/report"
-    # ThreadSanitizer's fixed memory layout clashes with wide address randomisation on some
-    # kernels; without randomisation it always fits.
     local prefix=()
     if [[ "$dir" == tsan ]] && setarch "$(uname -m)" -R true 2>/dev/null; then
         prefix=(setarch "$(uname -m)" -R)
     fi
-    # The deep perft totals take about a minute per program: once in each Release build, not
-    # in the sanitizer builds.
-    local deepPerft=0
-    if [[ "$dir" == release* ]]; then
-        deepPerft=1
-    fi
-    # Sanitized programs run many times slower: session tests scale their workloads down.
-    local slow=""
-    if [[ "$dir" == asan || "$dir" == tsan ]]; then
-        slow=1
-    fi
     local status=0
-    (cd "$root/build/$dir" && ENGINE_DEEP_PERFT=$deepPerft ENGINE_SLOW_BUILD=$slow "${prefix[@]}" ctest \
-        --output-on-failure --no-tests=error -j"$testJobs" "$@") || status=$?
+    "${prefix[@]}" "$@" || status=$?
     if [[ -n "$(ls -A "$reports")" ]]; then
         echo "FAIL: sanitizer reports in $reports:" >&2
         for f in "$reports"/*; do
@@ -80,25 +69,33 @@ runTests() {  # dir, extra ctest options...
         status=1
     fi
     if [[ $status -ne 0 ]]; then
-        echo "FAIL: tests of build/$dir" >&2
+        echo "FAIL: build/$dir" >&2
         exit "$status"
     fi
 }
 
-buildRelease64() {
-    section "engine64 (Release)"
-    configure release64 -DCMAKE_BUILD_TYPE=Release -DENGINE_32BIT=OFF -DENGINE_SANITIZE=
-    cmake --build "$root/build/release64" -j"$jobs"
-    checkStatic "$root/build/release64/engine64" "ELF 64-bit LSB executable, x86-64"
-    runTests release64
+runTests() {  # dir, extra ctest options...
+    local dir="$1"
+    shift
+    # The deep perft totals take about a minute per program: once in each Release build, not
+    # in the sanitizer builds, whose programs run many times slower and whose session tests
+    # scale their workloads down.
+    local deepPerft=0 slow=""
+    if [[ "$dir" == release* ]]; then
+        deepPerft=1
+    else
+        slow=1
+    fi
+    checkedRun "$dir" env ENGINE_DEEP_PERFT=$deepPerft ENGINE_SLOW_BUILD=$slow \
+        ctest --test-dir "$root/build/$dir" --output-on-failure --no-tests=error -j"$testJobs" "$@"
 }
 
-buildRelease32() {
-    section "engine32 (Release, 32-bit)"
-    configure release32 -DCMAKE_BUILD_TYPE=Release -DENGINE_32BIT=ON -DENGINE_SANITIZE=
-    cmake --build "$root/build/release32" -j"$jobs"
-    checkStatic "$root/build/release32/engine32" "ELF 32-bit LSB executable, Intel 80386"
-    runTests release32
+buildRelease() {  # dir, 32-bit ON/OFF, program, architecture text of `file`
+    section "$3 (Release)"
+    configure "$1" -DCMAKE_BUILD_TYPE=Release -DENGINE_32BIT="$2" -DENGINE_SANITIZE=
+    cmake --build "$root/build/$1" -j"$jobs"
+    checkStatic "$root/build/$1/$3" "$4"
+    runTests "$1"
 }
 
 buildAsan() {
@@ -117,15 +114,11 @@ buildTsan() {
     sanitizerGames tsan
 }
 
-# Full games through the protocol, refereed by chess.js (installed from the lock file).
-playGames() {  # games, base ms, increment ms, engine A, engine B, [command prefix...]
-    local games="$1" base="$2" inc="$3" a="$4" b="$5"
-    shift 5
+# Full games through the protocol are refereed by chess.js, installed from the lock file.
+ensureMatchRunner() {
     if [[ ! -d "$root/tools/match/node_modules/chess.js" ]]; then
         (cd "$root/tools/match" && npm ci --no-audit --no-fund </dev/null)
     fi
-    "$@" node "$root/tools/match/match.js" --games "$games" --base "$base" --inc "$inc" \
-        --a "$a" --b "$b"
 }
 
 # The two programs must search alike: the same bench signature, the recorded one.
@@ -134,27 +127,17 @@ crossChecks() {
     python3 "$root/tools/bench.py" --check "$root/build/release64/engine64" \
         "$root/build/release32/engine32"
     section "games: engine64 against engine32"
-    playGames 4 4000 50 "$root/build/release64/engine64" "$root/build/release32/engine32"
+    ensureMatchRunner
+    node "$root/tools/match/match.js" --games 4 --base 4000 --inc 50 \
+        --a "$root/build/release64/engine64" --b "$root/build/release32/engine32"
 }
 
 # A few games of each sanitized program against itself; any report fails.
 sanitizerGames() {  # dir
-    local dir="$1"
-    section "games: $dir engine64 against itself"
-    local reports="$root/build/$dir/sanitizer-reports"
-    rm -rf "$reports"
-    mkdir -p "$reports"
-    sanitizerOptions "$reports/report"
-    local prefix=()
-    if [[ "$dir" == tsan ]] && setarch "$(uname -m)" -R true 2>/dev/null; then
-        prefix=(setarch "$(uname -m)" -R)
-    fi
-    playGames 2 20000 200 "$root/build/$dir/engine64" "$root/build/$dir/engine64" "${prefix[@]}"
-    if [[ -n "$(ls -A "$reports")" ]]; then
-        echo "FAIL: sanitizer reports in $reports:" >&2
-        head -c 20000 "$reports"/* >&2
-        exit 1
-    fi
+    section "games: $1 engine64 against itself"
+    ensureMatchRunner
+    checkedRun "$1" node "$root/tools/match/match.js" --games 2 --base 20000 --inc 200 \
+        --a "$root/build/$1/engine64" --b "$root/build/$1/engine64"
 }
 
 start=$SECONDS
@@ -164,8 +147,8 @@ if [[ ${#builds[@]} -eq 0 ]]; then
 fi
 for b in "${builds[@]}"; do
     case "$b" in
-        release64) buildRelease64 ;;
-        release32) buildRelease32 ;;
+        release64) buildRelease release64 OFF engine64 "ELF 64-bit LSB executable, x86-64" ;;
+        release32) buildRelease release32 ON engine32 "ELF 32-bit LSB executable, Intel 80386" ;;
         asan) buildAsan ;;
         tsan) buildTsan ;;
         *)
