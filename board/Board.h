@@ -63,6 +63,19 @@ public:
     void removePiece(Piece piece, Square square);
     uint64_t getHashKey() const { return key; }
     uint64_t computeHashKey() const;
+    // The key after a plain move, capture or promotion, read before the move is made. Castling
+    // rights, a new en-passant square and the castling rook are left out: it only tells the
+    // search which table bucket to start loading early, and makeMove keeps the real key.
+    uint64_t keyHint(const Move& move) const {
+        const Piece moved = squarePieces[move.from];
+        const Piece captured = squarePieces[move.to];
+        const Piece placed = move.promotion != EMPTY ? move.promotion : moved;
+        uint64_t hint = key ^ zobristPieceKeys[moved][move.from] ^ zobristPieceKeys[placed][move.to] ^
+                        zobristSideKeys[sideToMove] ^ zobristSideKeys[sideToMove ^ 1];
+        if (captured != EMPTY) hint ^= zobristPieceKeys[captured][move.to];
+        if (enPassantSquare != NO_SQUARE) hint ^= zobristEnPassantKeys[enPassantSquare & 7];
+        return hint;
+    }
     int32_t getCastlingKeyIndex() const { return castlingRights[0] * 4 + castlingRights[1]; }
     int32_t getPieceSquareScore(Piece piece, Square square, GamePhase phase) const {
         return pieceSquareTable[phase][piece][square];

@@ -28,9 +28,44 @@ constexpr int32_t knightBaseline = 4;
 constexpr int32_t bishopBaseline = 6;
 constexpr int32_t rookBaseline = 7;
 constexpr int32_t queenBaseline = 10;
+
+// Counting squares is most of the work here. The body is built twice: with the counting
+// instruction for processors that have it (checked once at start-up) and with the portable
+// count otherwise; both give the same numbers.
+template <bool HardwareCount>
+inline int32_t countSquares(Bitboard set) {
+    if (HardwareCount) return static_cast<int32_t>(__builtin_popcountll(set));
+    return popCount(set);
+}
+
+template <bool HardwareCount>
+__attribute__((always_inline)) inline int32_t mobilityOf(const Board& board, Color color,
+                                                         int32_t& kingAttack);
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("popcnt"))) int32_t mobilityWithHardwareCount(const Board& board, Color color,
+                                                                    int32_t& kingAttack) {
+    return mobilityOf<true>(board, color, kingAttack);
+}
+
+bool detectHardwareCount() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt");
+}
+const bool hasHardwareCount = detectHardwareCount();
+#endif
 }  // namespace
 
 int32_t Evaluator::evaluateMobility(const Board& board, Color color, int32_t& kingAttack) const {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (hasHardwareCount) return mobilityWithHardwareCount(board, color, kingAttack);
+#endif
+    return mobilityOf<false>(board, color, kingAttack);
+}
+
+namespace {
+template <bool HardwareCount>
+inline int32_t mobilityOf(const Board& board, Color color, int32_t& kingAttack) {
     kingAttack = 0;
     if (color != WHITE && color != BLACK) return 0;
     const int32_t phase = board.gamePhase;
@@ -46,14 +81,14 @@ int32_t Evaluator::evaluateMobility(const Board& board, Color color, int32_t& ki
     Bitboard pieces = board.pieceBitboards[pieceOfColorAndType[color][KNIGHT]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = knightAttacks[sq];
-        mobility += knightMobilityWeights[phase] * (popCount(attacks & empty) - knightBaseline);
+        mobility += knightMobilityWeights[phase] * (countSquares<HardwareCount>(attacks & empty) - knightBaseline);
         knightTargets |= attacks;
     }
 
     pieces = board.pieceBitboards[pieceOfColorAndType[color][BISHOP]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = bishopAttacks(sq, occupancy);
-        mobility += bishopMobilityWeights[phase] * (popCount(attacks) - bishopBaseline);
+        mobility += bishopMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - bishopBaseline);
         if (hasEnemyKing) kingAttack += bishopTropismWeights[phase] * squareCloseness(sq, enemyKing);
         bishopTargets |= attacks;
     }
@@ -61,7 +96,7 @@ int32_t Evaluator::evaluateMobility(const Board& board, Color color, int32_t& ki
     pieces = board.pieceBitboards[pieceOfColorAndType[color][ROOK]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = rookAttacks(sq, occupancy);
-        mobility += rookMobilityWeights[phase] * (popCount(attacks) - rookBaseline);
+        mobility += rookMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - rookBaseline);
         if (hasEnemyKing) kingAttack += rookTropismWeights[phase] * squareCloseness(sq, enemyKing);
         rookTargets |= attacks;
     }
@@ -69,7 +104,7 @@ int32_t Evaluator::evaluateMobility(const Board& board, Color color, int32_t& ki
     pieces = board.pieceBitboards[pieceOfColorAndType[color][QUEEN]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = rookAttacks(sq, occupancy) | bishopAttacks(sq, occupancy);
-        mobility += popCount(attacks) - queenBaseline;
+        mobility += countSquares<HardwareCount>(attacks) - queenBaseline;
         if (hasEnemyKing) kingAttack += queenTropismWeights[phase] * squareCloseness(sq, enemyKing);
         queenTargets |= attacks;
     }
@@ -78,9 +113,10 @@ int32_t Evaluator::evaluateMobility(const Board& board, Color color, int32_t& ki
         const Bitboard zone = kingAttacks[enemyKing];
         // Knights add one flat bonus however many of them reach the zone.
         if ((knightTargets & zone) != 0) kingAttack += kingZoneWeights[phase];
-        kingAttack += kingZoneWeights[phase] * popCount(bishopTargets & zone);
-        kingAttack += kingZoneWeights[phase] * popCount(rookTargets & zone);
-        kingAttack += queenKingZoneWeights[phase] * popCount(queenTargets & zone);
+        kingAttack += kingZoneWeights[phase] * countSquares<HardwareCount>(bishopTargets & zone);
+        kingAttack += kingZoneWeights[phase] * countSquares<HardwareCount>(rookTargets & zone);
+        kingAttack += queenKingZoneWeights[phase] * countSquares<HardwareCount>(queenTargets & zone);
     }
     return mobility;
 }
+}  // namespace

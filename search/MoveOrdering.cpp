@@ -201,6 +201,29 @@ Move& SimplePVSearch::nextMove(const Board& board, MoveIterator& iterator, Move&
     }
 }
 
+Move& SimplePVSearch::nextMoveAnyOrder(const Board& board, MoveIterator& iterator,
+                                       Move& hashMove, bool inCheck, int32_t ply) {
+    MoveList& list = *iterator.list;
+    const int32_t stage = list.stage;
+    if (stage != STAGE_PICK_QUIET && stage != STAGE_PICK_EVASIONS && stage != STAGE_PICK_CAPTURES)
+        return nextMove(board, iterator, hashMove, inCheck, ply);
+    // The best-first picks of a picking stage are a permutation of the moves left at the cursor
+    // less those handed out early, so walking them in place hands out exactly the same set. The
+    // captures are all handed out here, the losing ones too: the best-first selection would
+    // only defer those behind the quiet moves, which are generated after them at the cursor.
+    list.withdrawPickHint();
+    while (list.cursor < list.size) {
+        Move& move = list.moves[list.cursor++];
+        if (!wasHandedOutEarly(list, move)) return move;
+    }
+    if (stage == STAGE_PICK_CAPTURES) {
+        list.stage = STAGE_FIRST_KILLER;
+        return nextMove(board, iterator, hashMove, inCheck, ply);
+    }
+    list.stage = STAGE_END;
+    return emptyMove;
+}
+
 Move& SimplePVSearch::nextQuiescenceMove(const Board& board, MoveIterator& iterator, Move& hashMove,
                                          bool inCheck) {
     MoveList& list = *iterator.list;

@@ -30,7 +30,7 @@ int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
         const bool inCheck =
             judged ? safety.checkers != 0 : board.isSquareAttacked(mover, board.kingSquare[mover]);
         for (;;) {
-            Move& move = nextMove(board, iterator, noHashMove, inCheck, ply);
+            Move& move = nextMoveAnyOrder(board, iterator, noHashMove, inCheck, ply);
             if (move.from == NO_SQUARE) break;  // the selection has reached its end
             if (judged && !needsMakeToJudge(board, move, safety)) {
                 sum += keepsKingSafe(board, move, safety) ? 1 : 0;

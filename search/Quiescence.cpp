@@ -73,6 +73,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     for (;;) {
         Move& move = nextQuiescenceMove(board, iterator, hashMove, inCheck);
         if (move.from == NO_SQUARE) break;
+        if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
         board.makeMove(move, undo);
         if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
         if (board.kingSquare[mover] != NO_SQUARE &&

@@ -96,6 +96,10 @@ public:
                    int32_t ply);
     Move& nextQuiescenceMove(const Board& board, MoveIterator& iterator, Move& hashMove,
                              bool inCheck);
+    // The moves of nextMove, the same set, for a caller that only counts them: the picking
+    // stages hand their moves out in list order instead of best first.
+    Move& nextMoveAnyOrder(const Board& board, MoveIterator& iterator, Move& hashMove,
+                           bool inCheck, int32_t ply);
     void updateKillers(const Board& board, Move move, int32_t ply);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);

@@ -3,6 +3,8 @@
 // the line tables against the rays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "board/Legality.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"
+#include "eval/Evaluator.h"
+#include "search/SimplePVSearch.h"
 
 namespace {
 
@@ -186,6 +190,46 @@ TEST(PerfLegality, CastlingAndEnPassantAreLeftToMakeAndWeirdKingsRefused) {
     Board noKing = board;
     noKing.removePiece(BLACK_KING, 60);
     EXPECT_FALSE(readKingSafety(noKing, BLACK, safety));
+}
+
+// Perft's last level takes the moves of each picking stage in list order: the same moves as the
+// best-first selection, each once, whatever the stage (evasions, winning and losing captures,
+// killers, quiet moves).
+TEST(PerfAnyOrder, HandsOutTheSameMovesAsTheSelection) {
+    const std::vector<std::string> fens = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    ensureTables();
+    for (const std::string& fen : fens) {
+        const Board board = boardFromFen(fen);
+        const bool inCheck = board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
+        auto search = std::make_unique<SimplePVSearch>();
+        // A quiet killer and one that is a capture here, so both killer paths run.
+        search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
+        search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
+        auto collect = [&](bool anyOrder) {
+            MoveIterator it;
+            Move noHash = ::emptyMove;
+            std::vector<int32_t> keys;
+            for (;;) {
+                Move& move = anyOrder ? search->nextMoveAnyOrder(board, it, noHash, inCheck, 1)
+                                      : search->nextMove(board, it, noHash, inCheck, 1);
+                if (move.from == NO_SQUARE) break;
+                keys.push_back(move.from + 64 * move.to + 4096 * move.promotion);
+                EXPECT_LE(keys.size(), 256U) << fen;
+                if (keys.size() > 256U) break;
+            }
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        };
+        const std::vector<int32_t> selected = collect(false);
+        EXPECT_FALSE(selected.empty()) << fen;
+        EXPECT_EQ(collect(true), selected) << fen;
+    }
 }
 
 }  // namespace
