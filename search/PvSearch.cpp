@@ -48,14 +48,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
         const Piece moved = board.squarePieces[move.from];
         const bool quietMove = isQuietForOrdering(board, move);
         UndoRecord undo;
-        controller->prefetchTableEntry(board.keyHint(move));
-        board.makeMove(move, undo);
-        controller->prefetchTableEntry(board.getHashKey());
-        const Color mover = board.sideToMove ^ 1;
-        if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
-            board.unmakeMove(undo);
-            continue;
-        }
+        if (!makeLegalMove(board, move, undo)) continue;
         legal++;
         if (move.type == TYPE_QUIET) quiet++;
 

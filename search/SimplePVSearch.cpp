@@ -57,3 +57,13 @@ void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& 
     pv.moves[0] = first;
     pv.length = length + 1;
 }
+
+bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo) {
+    controller->prefetchTableEntry(board.keyHint(move));
+    board.makeMove(move, undo);
+    controller->prefetchTableEntry(board.getHashKey());
+    const Color mover = board.sideToMove ^ 1;
+    if (!board.isSquareAttacked(mover, board.kingSquare[mover])) return true;
+    board.unmakeMove(undo);
+    return false;
+}

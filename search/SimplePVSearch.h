@@ -101,6 +101,9 @@ public:
     Move& nextMoveAnyOrder(const Board& board, MoveIterator& iterator, Move& hashMove,
                            bool inCheck, int32_t ply);
     void updateKillers(const Board& board, Move move, int32_t ply);
+    // Makes the move with the child's table entry prefetched; a move that leaves the mover's
+    // king attacked is unmade again and false returned.
+    bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 

@@ -116,14 +116,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         const Piece moved = board.squarePieces[move.from];
         const bool quietMove = isQuietForOrdering(board, move);
         UndoRecord undo;
-        controller->prefetchTableEntry(board.keyHint(move));
-        board.makeMove(move, undo);
-        controller->prefetchTableEntry(board.getHashKey());
-        const Color mover = board.sideToMove ^ 1;
-        if (board.isSquareAttacked(mover, board.kingSquare[mover])) {
-            board.unmakeMove(undo);
-            continue;
-        }
+        if (!makeLegalMove(board, move, undo)) continue;
         legal++;
 
         const Color toMove = board.sideToMove;
