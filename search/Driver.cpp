@@ -116,8 +116,13 @@ void SimplePVSearch::search(Board& board) {
     rootMoves.list->cursor = 0;
     nodes = 0;
 
-    startTimeMs = currentTimeMs();
-    deadline = computeSearchDeadline(monotonicMicros(), timeBudgetMs);
+    // The budget runs from the moment the go line was read, so that waiting for the table
+    // (or for the thread to start) is spent from it and not on top of it.
+    const int64_t nowMicros = monotonicMicros();
+    const int64_t origin = originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
+    startTimeMs = origin / 1000;
+    clockStartMs = startTimeMs;
+    deadline = computeSearchDeadline(origin, timeBudgetMs);
     lastScore = iterativeDeepening(copy);
     elapsedMs = currentTimeMs() - startTimeMs;
 }
@@ -220,7 +225,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
             }
 
             const int32_t score = searchRoot(board, rootInCheck, alpha, beta, k, 0, currentPv);
-            iterationTimes[k] = currentTimeMs() - startTimeMs;
+            iterationTimes[k] = clockElapsedMs();
 
             // A stopped iteration is only a partial tree; the first one is all there is.
             if (shouldStop() && k > 1) break;
@@ -235,7 +240,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
             int32_t equal = 0;
             for (int32_t j = k - 1; j >= 1 && iterationScores[j] == score; --j) equal++;
 
-            if (fixedDepth || infinite) continue;
+            if (fixedDepth || infinite.load(std::memory_order_acquire)) continue;
 
             if (absolute(score) > MATE_BOUND) break;
             if (equal > 24 && score == 0) break;
@@ -264,6 +269,8 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
 
     printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
               lastStarted, selDepth, alpha, beta);
+    // Infinite analysis and pondering answer only when told to, however the search ended.
+    if (controller != nullptr) controller->waitForRelease();
 
     if (outputEnabled) {
         if (bestMove.from == NO_SQUARE) {

@@ -78,6 +78,8 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
         if (shouldStop()) return 0;
 
         if (score >= beta) {
+            // The line that refutes is the line that gives the score, at the root too.
+            updatePv(pv, childPv, move);
             updateKillers(board, move, ply);
             if (quietMove) addHistory(moved, move.to, depth);
             Move stored = move;

@@ -100,6 +100,9 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 }
                 board.unmakeMove(undo);
                 rootNodeCounts[slot] += nodes - nodesBefore;
+                // A stopped child returns 0, which is no score: it must neither enter the line
+                // nor be reported.
+                if (shouldStop()) return a;
 
                 // At beta 20000 no score can fail high (children stay inside the score range);
                 // the bound test keeps the re-search loop finite whatever a child returns.
@@ -168,7 +171,7 @@ void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int6
         scoreText += " upperbound";
     }
 
-    const int64_t nps = timeMs > 1000 ? nodes / (timeMs / 1000) : nodes;
+    const int64_t nps = nodesPerSecond(nodes, timeMs);
     const std::string depthText = std::to_string(depth);
     const std::string nodesText = std::to_string(nodes);
     const std::string timeText = std::to_string(timeMs);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Clock.h"
 #include "core/Output.h"
 #include "search/SimplePVSearch.h"
 
@@ -36,8 +37,13 @@ SearchController::SearchController()
       movesToGo(0),
       moveTime(0),
       ponderOrInfinite(false),
+      ponder(false),
+      goReceivedMicros(-1),
+      openEnded(false),
+      pondering(false),
       table(nullptr),
-      searchStarted(false) {
+      searchStarted(false),
+      holdBestmove(false) {
     // A table that could not be allocated stays in place without storage, so that start-up can
     // report its reason and end the program.
     table = new TranspositionTable(hashSizeMb, TABLE_NAME);
@@ -67,6 +73,9 @@ bool SearchController::createTable(std::string* reason) {
         delete fresh;
         return false;
     }
+    // A replacement is in place, every page touched, before the command that asked for it
+    // ends; only the start-up table is set up beside the first commands.
+    fresh->waitUntilReady();
     delete table;
     table = fresh;
     return true;
@@ -88,29 +97,58 @@ bool SearchController::resizeTable(int64_t sizeMegabytes, std::string* reason) {
     const int64_t previousSize = hashSizeMb;
     hashSizeMb = sizeMegabytes;
     // The new table is built while the old one still exists, so that a refusal leaves the old
-    // one untouched. When memory is short for both at once, the old one is given up and the new
-    // size tried alone; failing that, a table of the previous size is rebuilt.
+    // one in place with everything it holds.
     if (createTable(reason)) return true;
-    if (!TranspositionTable::canAllocate(sizeMegabytes)) {
-        hashSizeMb = previousSize;
-        return false;
-    }
-    delete table;
-    table = nullptr;
-    if (createTable(nullptr)) {
-        if (reason != nullptr) reason->clear();
-        return true;
-    }
     hashSizeMb = previousSize;
-    if (!createTable(nullptr)) {
-        hashSizeMb = 1;
-        createTable(nullptr);
-    }
     return false;
+}
+
+// Only the main thread replaces the table, and a search reads the pointer under the search
+// lock, so "isready" may read it here without that lock (and so without waiting for a search).
+void SearchController::waitForTable() {
+    if (table != nullptr) table->waitUntilReady();
 }
 
 void SearchController::requestStop() {
     if (searching) stopRequested = true;
+    releaseHold();
+}
+
+void SearchController::releaseHold() {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        holdBestmove = false;
+    }
+    holdSignal.notify_all();
+}
+
+void SearchController::ponderHit() {
+    if (!searching || !pondering || (mode != MODE_CLOCK && mode != MODE_MOVE_TIME)) {
+        requestStop();
+        return;
+    }
+    // The search reads the new budget and deadline only after it sees `infinite` cleared.
+    const int64_t nowMicros = monotonicMicros();
+    const int64_t budget = computeTimeBudget();
+    globalSearch.timeBudgetMs.store(budget, std::memory_order_relaxed);
+    globalSearch.clockStartMs.store(nowMicros / 1000, std::memory_order_relaxed);
+    globalSearch.deadline.store(computeSearchDeadline(nowMicros, budget), std::memory_order_relaxed);
+    pondering = false;
+    openEnded = false;
+    globalSearch.infinite.store(false, std::memory_order_release);
+    releaseHold();
+}
+
+void SearchController::endOpenSearch() {
+    if (!searching || !openEnded) return;
+    requestStop();
+    // Its bestmove is written before the command that ended it has any effect.
+    std::lock_guard<std::mutex> lock(searchMutex);
+}
+
+void SearchController::waitForRelease() {
+    std::unique_lock<std::mutex> lock(holdMutex);
+    holdSignal.wait(lock, [this] { return !holdBestmove; });
 }
 
 // The refusal texts say what was refused, why, and what became of the position.
@@ -160,6 +198,7 @@ void SearchController::newGame() {
     movesToGo = 0;
     moveTime = 0;
     ponderOrInfinite = false;
+    ponder = false;
 }
 
 void* searchThreadEntry(void* controller) {
@@ -202,30 +241,37 @@ void SearchController::runSearch() {
         table->storeCount = 0;
     }
 
+    // While pondering the search runs without a limit; "ponderhit" may turn it into the timed
+    // search of the line's clock values (ponderHit).
+    const bool open = ponder || mode == MODE_INFINITE;
     switch (mode) {
         case MODE_CLOCK:
         case MODE_MOVE_TIME:
             globalSearch.fixedDepth = false;
-            globalSearch.infinite = false;
             globalSearch.maxDepth = 80;
             globalSearch.timeBudgetMs = computeTimeBudget();
             break;
         case MODE_DEPTH:
-            globalSearch.fixedDepth = true;
-            globalSearch.infinite = false;
+            globalSearch.fixedDepth = !ponder;
             // The iteration histories hold iterations 1..MAX_ITERATIONS.
-            globalSearch.maxDepth = depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth;
+            globalSearch.maxDepth = ponder ? 80 : (depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth);
             break;
         case MODE_INFINITE:
             globalSearch.fixedDepth = false;
-            globalSearch.infinite = true;
             globalSearch.maxDepth = 80;
             break;
         default:
-            globalSearch.fixedDepth = true;
-            globalSearch.infinite = false;
-            globalSearch.maxDepth = 5;
+            globalSearch.fixedDepth = !ponder;
+            globalSearch.maxDepth = ponder ? 80 : 5;
             break;
+    }
+    globalSearch.infinite = open;
+    globalSearch.originMicros = goReceivedMicros;
+    openEnded = open;
+    pondering = ponder;
+    {
+        std::lock_guard<std::mutex> holdLock(holdMutex);
+        holdBestmove = open;
     }
 
     {
@@ -234,8 +280,14 @@ void SearchController::runSearch() {
     }
     startSignal.notify_all();
 
+    // A table still being set up (start-up, or a "go" straight after "setoption name Hash")
+    // is waited for here, after the main thread has gone back to reading commands; the time
+    // spent counts against the budget, which runs from the go line.
+    waitForTable();
     globalSearch.search(board);
 
+    openEnded = false;
+    pondering = false;
     searching = false;
     stopRequested = false;
 }

@@ -53,7 +53,21 @@ public:
     // "setoption name Hash": keeps the old table when the new one cannot be allocated.
     bool resizeTable(int64_t sizeMegabytes, std::string* reason = nullptr);
 
+    // Blocks until the table is fully in place ("isready" and a starting search wait here).
+    void waitForTable();
+
+    // "stop" and "quit": ends a running search and lets a held one write its bestmove.
     void requestStop();
+    // "ponderhit": a search that ponders on clock values goes on as the timed search those
+    // values ask for, its budget counted from now; any other search ends as on "stop".
+    void ponderHit();
+    // A command that must not wait for a search that only "stop" ends (infinite analysis,
+    // pondering) first ends it as "stop" would, then waits for its bestmove. A search that
+    // ends by itself (a depth, a time) is waited for as it is.
+    void endOpenSearch();
+    // The search thread, before its bestmove: under "go infinite" and while pondering the
+    // bestmove waits for "stop", "ponderhit" or "quit" even when the search has ended itself.
+    void waitForRelease();
     // The position commands. On a refusal `reason` gets a whole sentence for the GUI: what was
     // refused, why, and what became of the position.
     bool setPositionFromFen(const std::string& fen, std::string* reason = nullptr);
@@ -83,6 +97,12 @@ public:
     int32_t movesToGo;
     int64_t moveTime;
     bool ponderOrInfinite;
+    bool ponder;                 // the go line holds the word "ponder"
+    int64_t goReceivedMicros;    // when the go line was read: a budget counts from there
+    // Set for the whole of a search that only "stop" (or "ponderhit") ends.
+    std::atomic<bool> openEnded;
+    // Set while the running search ponders; cleared by "ponderhit".
+    std::atomic<bool> pondering;
     TranspositionTable* table;
 
     // Start signal from a new search thread to the main thread.
@@ -90,7 +110,13 @@ public:
     std::condition_variable startSignal;
     bool searchStarted;
 
+    // Holds the bestmove of an open-ended search until it is released.
+    std::mutex holdMutex;
+    std::condition_variable holdSignal;
+    bool holdBestmove;
+
 private:
+    void releaseHold();
     SearchController();
 };
 

@@ -13,6 +13,8 @@ SimplePVSearch::SimplePVSearch()
       outputEnabled(true),
       timeBudgetMs(0),
       startTimeMs(0),
+      clockStartMs(0),
+      originMicros(-1),
       elapsedMs(0),
       fixedDepth(false),
       infinite(false),
@@ -37,13 +39,19 @@ SimplePVSearch::SimplePVSearch()
 bool SimplePVSearch::shouldStop() {
     const bool stopFlag =
         controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed);
-    if (fixedDepth || infinite) return stopFlag;
+    if (fixedDepth || infinite.load(std::memory_order_acquire)) return stopFlag;
     // The clock is read once every 4096 nodes; between reads only the flag can stop a search.
-    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline) return true;
+    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed))
+        return true;
     return stopFlag;
 }
 
 int64_t SimplePVSearch::currentTimeMs() const { return monotonicMillis(); }
+
+int64_t SimplePVSearch::clockElapsedMs() const {
+    const int64_t elapsed = currentTimeMs() - clockStartMs.load(std::memory_order_relaxed);
+    return elapsed > 0 ? elapsed : 0;
+}
 
 void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& childPv,
                               const Move& move) {

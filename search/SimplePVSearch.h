@@ -1,6 +1,7 @@
 #pragma once
 // The search object: limits, counters, root list, killers, history and the evaluator, with
 // every node search as a member.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,11 @@ struct PrincipalVariation {
 
 std::string moveToString(const Move& move);
 
+// Nodes per second over a time in milliseconds; under a millisecond counts as one.
+inline int64_t nodesPerSecond(int64_t nodes, int64_t timeMs) {
+    return nodes * 1000 / (timeMs > 1 ? timeMs : 1);
+}
+
 // Time-control arithmetic of the iterative deepening, on plain values.
 // The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
@@ -77,6 +83,8 @@ public:
 
     bool shouldStop();
     int64_t currentTimeMs() const;
+    // Time spent as the time control counts it: since the go line, or since "ponderhit".
+    int64_t clockElapsedMs() const;
     void updatePv(PrincipalVariation& pv, const PrincipalVariation& childPv, const Move& move);
 
     int32_t iterativeDeepening(Board& board);
@@ -110,13 +118,18 @@ public:
     int32_t maxDepth;
     int32_t lastScore;
     bool outputEnabled;
-    int64_t timeBudgetMs;
+    // The budget, the deadline, the time control's origin and `infinite` change under a
+    // running search on "ponderhit" (from the main thread): the new values are stored before
+    // `infinite` is cleared with release order, and read after it is seen cleared.
+    std::atomic<int64_t> timeBudgetMs;
     int64_t startTimeMs;
+    std::atomic<int64_t> clockStartMs;  // the time control counts from here (ms)
+    int64_t originMicros;               // when the go line came; negative: the search's start
     int64_t elapsedMs;
     bool fixedDepth;
-    bool infinite;
+    std::atomic<bool> infinite;
     int64_t nodes;
-    int64_t deadline;  // monotonic microseconds
+    std::atomic<int64_t> deadline;  // monotonic microseconds
     MoveIterator rootMoves;
     Move killers[MAX_PLY + 1][2];
     int64_t rootNodeCounts[MAX_MOVES];

@@ -26,11 +26,8 @@ uint64_t physicalMemoryBytes() {
 
 // Tables are mapped on a 2 MB boundary so that the system can back them with large pages: a
 // probe lands anywhere in the table, and with 4 KB pages nearly every one would also miss the
-// address translation cache. Fresh anonymous pages read as zero and take memory only when first
-// touched, so mapping the default table costs nothing at start-up.
+// address translation cache. Fresh anonymous pages read as zero, so a new table needs no clear.
 constexpr uint64_t LARGE_PAGE_BYTES = uint64_t(2) << 20;
-// Smaller tables fault in quickly enough during the first search.
-constexpr uint64_t PREFAULT_MINIMUM_BYTES = uint64_t(32) << 20;
 
 void* mapZeroedTable(uint64_t bytes) {
     const uint64_t mapped = bytes + LARGE_PAGE_BYTES;
@@ -101,48 +98,86 @@ TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string&
     bucketCount = count;
     indexMask = count - 1;
     age = 0;
-    startPrefault();
+    startSetup();
 }
 
-void TranspositionTable::startPrefault() {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
+namespace {
+// Touching the pages is bound by the kernel's page zeroing, which scales with threads up to
+// about eight here; more only compete with each other.
+constexpr uint32_t MAXIMUM_SETUP_THREADS = 8;
+
+// Faults in [base, base + bytes) by writing one byte of every page, the fastest way measured
+// here (the kernel's own populate request took two to three times as long). The pages are
+// fresh and read as zero, so the writes change nothing.
+void touchPages(char* base, uint64_t bytes) {
+    const int64_t pageSize = static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t step = pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096;
+    volatile char* const pages = base;
+    for (uint64_t offset = 0; offset < bytes; offset += step) pages[offset] = 0;
+}
+
+// Runs fn(begin, length) over [0, bytes) cut into slices of whole large pages (so that no two
+// threads fault in the same one), on up to MAXIMUM_SETUP_THREADS threads, and returns when all
+// are done. Without threads to spare the calling thread does the rest itself.
+template <typename Work>
+void runOnSlices(uint64_t bytes, Work fn) {
+    uint64_t threads = std::thread::hardware_concurrency();
+    if (threads > MAXIMUM_SETUP_THREADS) threads = MAXIMUM_SETUP_THREADS;
+    const uint64_t largePages = (bytes + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES;
+    if (threads > largePages) threads = largePages;
+    if (threads < 1) threads = 1;
+    const uint64_t sliceBytes = (largePages + threads - 1) / threads * LARGE_PAGE_BYTES;
+    auto slice = [&fn, bytes, sliceBytes](uint64_t index) {
+        const uint64_t begin = sliceBytes * index;
+        if (begin < bytes) fn(begin, bytes - begin < sliceBytes ? bytes - begin : sliceBytes);
+    };
+    std::thread workers[MAXIMUM_SETUP_THREADS];
+    for (uint64_t i = 1; i < threads; ++i) {
+        try {
+            workers[i] = std::thread(slice, i);
+        } catch (const std::exception&) {
+            slice(i);
+        }
+    }
+    slice(0);
+    for (std::thread& worker : workers) {
+        if (worker.joinable()) worker.join();
+    }
+}
+}  // namespace
+
+void TranspositionTable::startSetup() {
     const uint64_t bytes = bucketCount * sizeof(TableBucket);
-    if (bytes < PREFAULT_MINIMUM_BYTES) return;
     char* const base = reinterpret_cast<char*>(buckets);
+    auto work = [this, base, bytes]() {
+        runOnSlices(bytes, [base](uint64_t begin, uint64_t length) { touchPages(base + begin, length); });
+    };
     try {
-        prefaulter = std::thread([this, base, bytes]() {
-            // Chunk by chunk, so that a table given up early stops the work soon. A kernel
-            // without the request refuses it at once and the pages fault in when first used.
-            for (uint64_t done = 0; done < bytes; done += LARGE_PAGE_BYTES) {
-                if (prefaultStop.load(std::memory_order_relaxed)) return;
-                const uint64_t chunk = bytes - done < LARGE_PAGE_BYTES ? bytes - done : LARGE_PAGE_BYTES;
-                if (madvise(base + done, static_cast<std::size_t>(chunk), MADV_POPULATE_WRITE) != 0)
-                    return;
-            }
-        });
+        setupThread = std::thread(work);
     } catch (const std::exception&) {
-        // No thread to spare: the pages fault in as the searches reach them.
+        work();
     }
 }
 
-void TranspositionTable::stopPrefault() {
-    prefaultStop.store(true, std::memory_order_relaxed);
-    if (prefaulter.joinable()) prefaulter.join();
+void TranspositionTable::waitUntilReady() {
+    std::lock_guard<std::mutex> lock(readyMutex);
+    if (setupThread.joinable()) setupThread.join();
 }
 
 TranspositionTable::~TranspositionTable() {
-    stopPrefault();
+    waitUntilReady();
     if (buckets != nullptr)
         munmap(static_cast<void*>(buckets), static_cast<std::size_t>(bucketCount * sizeof(TableBucket)));
 }
 
 void TranspositionTable::clear() {
+    waitUntilReady();
     age = 0;
-    if (buckets != nullptr) {
-        std::memset(static_cast<void*>(buckets), 0, static_cast<std::size_t>(bucketCount) * sizeof(TableBucket));
-    }
+    if (buckets == nullptr) return;
+    char* const base = reinterpret_cast<char*>(buckets);
+    runOnSlices(bucketCount * sizeof(TableBucket), [base](uint64_t begin, uint64_t length) {
+        std::memset(base + begin, 0, static_cast<std::size_t>(length));
+    });
 }
 
 bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,

@@ -3,6 +3,7 @@
 // entries selected and locked by the upper half of the Zobrist key.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,8 @@ public:
     virtual ~TranspositionTable();
 
     bool isAllocated() const { return buckets != nullptr; }
+    // Blocks until every page of the table is in place (see startSetup).
+    void waitUntilReady();
     void clear();
     bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
     bool probe(uint64_t key, TableEntry& out, int32_t ply) const;
@@ -60,12 +63,13 @@ public:
     std::string failureReason;  // set when the allocation failed
 
 private:
-    // Faults the pages of a large table in on a helper thread, so that the kernel's zeroing of
-    // fresh pages runs beside start-up and the first search instead of inside them.
-    void startPrefault();
-    void stopPrefault();
-    std::thread prefaulter;
-    std::atomic<bool> prefaultStop{false};
+    // Fresh pages are slow to fault in (the kernel zeroes each one, about a second per
+    // gigabyte on one core here): a search that met them would stall before its first clock
+    // check. So every page is touched up front, on several threads, by a set-up thread that
+    // lets start-up go on; waitUntilReady() is the barrier before any use.
+    void startSetup();
+    std::thread setupThread;
+    std::mutex readyMutex;  // the main and the search thread may both wait
 
     TranspositionTable(const TranspositionTable&) = delete;
     TranspositionTable& operator=(const TranspositionTable&) = delete;

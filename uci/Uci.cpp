@@ -54,6 +54,19 @@ int32_t Uci::readCommand() {
 }
 
 int32_t Uci::execute() {
+    // These commands change or use what a search works on. A search that waits for "stop"
+    // would make them wait for ever (the "stop" behind them unread), so it is ended first.
+    switch (command) {
+        case CMD_UCINEWGAME:
+        case CMD_POSITION:
+        case CMD_SETOPTION:
+        case CMD_PERFT:
+        case CMD_TEST:
+            SearchController::getInstance()->endOpenSearch();
+            break;
+        default:
+            break;
+    }
     switch (command) {
         case CMD_NONE:
             break;
@@ -72,6 +85,8 @@ int32_t Uci::execute() {
             handleNewGame();
             break;
         case CMD_ISREADY:
+            // Ready means ready: a table still being set up is waited for first.
+            SearchController::getInstance()->waitForTable();
             writeLine("readyok");
             break;
         case CMD_POSITION:
@@ -84,8 +99,10 @@ int32_t Uci::execute() {
             handleGo();
             break;
         case CMD_STOP:
-        case CMD_PONDERHIT:
             handleStop();
+            break;
+        case CMD_PONDERHIT:
+            SearchController::getInstance()->ponderHit();
             break;
         case CMD_PERFT:
             handlePerft();

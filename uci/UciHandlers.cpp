@@ -1,9 +1,11 @@
 // The handlers of the commands that act on the search controller: go, position, setoption,
 // ucinewgame, perft and test.
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "board/Board.h"
+#include "core/Clock.h"
 #include "core/Output.h"
 #include "core/StringUtil.h"
 #include "search/SearchController.h"
@@ -20,7 +22,27 @@ std::string optionValue(const Uci& uci, const std::string& name, const std::stri
 
 // The keywords other than "wtime" count only directly after "go"; the first test that holds
 // decides, so "wtime" anywhere makes the search a timed one.
-void parseGoLine(SearchController& controller, const std::string& line) {
+void parseGoLine(SearchController& controller, const std::string& text) {
+    // "ponder" may stand anywhere among the limits (GUIs send "go ponder wtime ..."): the
+    // limits are read from the line without it, and the search ponders on them.
+    std::string line;
+    bool ponder = false;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (word == "ponder") {
+            ponder = true;
+            continue;
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!ponder) line = text;
+    controller.ponder = ponder;
+    if (ponder) controller.ponderOrInfinite = true;
+    if (ponder && line == "go") {
+        controller.mode = MODE_INFINITE;
+        return;
+    }
     if (StringUtil::contains(line, "wtime")) {
         controller.mode = MODE_CLOCK;
         controller.whiteTime = StringUtil::toLong(StringUtil::textBetween(line, "wtime ", " "));
@@ -42,9 +64,6 @@ void parseGoLine(SearchController& controller, const std::string& line) {
         controller.ponderOrInfinite = true;
     } else if (StringUtil::contains(line, "go searchmoves")) {
         controller.mode = MODE_SEARCH_MOVES;
-    } else if (StringUtil::contains(line, "go ponder")) {
-        controller.mode = MODE_INFINITE;
-        controller.ponderOrInfinite = true;
     } else {
         controller.mode = MODE_DEPTH;
         controller.depth = 1;
@@ -53,7 +72,10 @@ void parseGoLine(SearchController& controller, const std::string& line) {
 
 void Uci::handleGo() {
     SearchController* controller = SearchController::getInstance();
+    const int64_t received = monotonicMicros();
+    controller->endOpenSearch();
     parseGoLine(*controller, line);
+    controller->goReceivedMicros = received;
     controller->startSearch();
 }
 
@@ -122,7 +144,14 @@ void Uci::handleSetOption() {
         // cannot be allocated keeps the previous table and the engine goes on answering.
         const int64_t size = static_cast<int64_t>(StringUtil::toInt(optionValue(*this, "Hash", value)));
         std::string reason;
-        if (!controller->resizeTable(size, &reason)) writeErrorLine(TABLE_FAILURE_TEXT + reason);
+        if (!controller->resizeTable(size, &reason)) {
+            writeErrorLine(TABLE_FAILURE_TEXT + reason);
+            // The option shows the size of the table in use, which is the old one.
+            for (UciOption* option : options) {
+                if (option != nullptr && option->getName() == "Hash")
+                    option->setValue(StringUtil::toString(controller->hashSizeMb));
+            }
+        }
     }
 }
 

@@ -224,6 +224,11 @@ TEST(SessionSearchNoLegalMove, AnswersNoneAtOnceInEveryMode) {
         session.send(position);
         for (const std::string& go : goLines) {
             session.send(go);
+            // Infinite analysis and pondering answer only on "stop", even with nothing to search.
+            if (go == "go infinite" || go == "go ponder") {
+                ASSERT_TRUE(session.expectQuietReady()) << position << " / " << go;
+                session.send("stop");
+            }
             EXPECT_TRUE(session.expect("bestmove (none)", slowMargin(1000)))
                 << position << " / " << go;
             ASSERT_TRUE(session.expectQuietReady()) << position << " / " << go;

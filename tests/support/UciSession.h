@@ -113,6 +113,8 @@ struct SearchAnswer {
 class UciSession {
 public:
     explicit UciSession(const std::string& path = ENGINE_PATH) : engine(path) {}
+    UciSession(const std::string& path, const EngineProcess::Options& options)
+        : engine(path, options) {}
 
     EngineProcess& process() { return engine; }
 

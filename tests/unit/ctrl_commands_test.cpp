@@ -128,7 +128,7 @@ TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
         {"go wtime 60000 btime 50000 winc 1000 binc 500 movestogo 40", {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
         {"go movestogo 40 wtime 60000 btime 50000 winc 1000 binc 500", {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
         {"go wtime 60000 btime 50000", {0, 60000, 0, 50000, 0, 0, 16, 17, false}},
-        {"go ponder wtime 1000 btime 2000 winc 10 binc 20", {0, 1000, 10, 2000, 20, 0, 16, 17, false}},
+        {"go ponder wtime 1000 btime 2000 winc 10 binc 20", {0, 1000, 10, 2000, 20, 0, 16, 17, true}},
         {"go depth 4 wtime 300", {0, 300, 0, 0, 0, 0, 16, 17, false}},
         {"go ponder", {5, 11, 12, 13, 14, 15, 16, 17, true}},
         {"go infinite", {5, 11, 12, 13, 14, 15, 16, 17, true}},

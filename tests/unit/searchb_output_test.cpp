@@ -60,6 +60,29 @@ TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
     }
 }
 
+// nps is nodes per second of the time shown: nodes x 1000 / ms, 0 ms counting as 1.
+TEST(SearchBInfoReport, NodeRateIsNodesPerSecond) {
+    struct Case {
+        int64_t nodes;
+        int64_t timeMs;
+        int64_t nps;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {1, 0, 1000},
+        {999, 1, 999000},
+        {1000, 999, 1001},
+        {1000, 1000, 1000},
+        {2000000, 1999, 1000500},  // not twice the rate, as whole seconds would give
+        {5000000, 500, 10000000},  // nor the node count, under a second
+        {INT64_C(1000000000000), 3600000, 277777777},
+        {INT64_C(9000000000000), 1, INT64_C(9000000000000000)},  // no overflow in 64 bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.nps, nodesPerSecond(c.nodes, c.timeMs)) << c.nodes << " nodes in " << c.timeMs;
+    }
+}
+
 TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
     struct Case {
         int32_t score;
@@ -71,21 +94,21 @@ TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
     };
     // nodes = 12345 throughout.
     const Case cases[] = {
-        {35, 0, -20000, 20000, "cp 35", 12345},
+        {35, 0, -20000, 20000, "cp 35", 12345000},  // under a millisecond counts as one
         {-35, 1000, -20000, 20000, "cp -35", 12345},
-        {19700, 1001, -20000, 20000, "cp 19700", 12345},
-        {-19700, 1999, -20000, 20000, "cp -19700", 12345},
+        {19700, 1001, -20000, 20000, "cp 19700", 12332},
+        {-19700, 1999, -20000, 20000, "cp -19700", 6175},
         {19701, 2000, -20000, 20000, "mate 150", 6172},
-        {19999, 2999, -20000, 20000, "mate 1", 6172},
+        {19999, 2999, -20000, 20000, "mate 1", 4116},
         {19997, 10000, -20000, 20000, "mate 2", 1234},
-        {-19998, 0, -20000, 20000, "mate -1", 12345},
-        {-19996, 0, -20000, 20000, "mate -2", 12345},
-        {-20000, 0, -20000, 20000, "mate 0 upperbound", 12345},
-        {50, 0, 10, 50, "cp 50 lowerbound", 12345},
-        {60, 0, 10, 50, "cp 60 lowerbound", 12345},
-        {10, 0, 10, 50, "cp 10 upperbound", 12345},
-        {11, 0, 10, 50, "cp 11", 12345},
-        {19999, 0, 100, 150, "mate 1 lowerbound", 12345},
+        {-19998, 1, -20000, 20000, "mate -1", 12345000},
+        {-19996, 7, -20000, 20000, "mate -2", 1763571},
+        {-20000, 0, -20000, 20000, "mate 0 upperbound", 12345000},
+        {50, 0, 10, 50, "cp 50 lowerbound", 12345000},
+        {60, 0, 10, 50, "cp 60 lowerbound", 12345000},
+        {10, 0, 10, 50, "cp 10 upperbound", 12345000},
+        {11, 0, 10, 50, "cp 11", 12345000},
+        {19999, 0, 100, 150, "mate 1 lowerbound", 12345000},
     };
     auto search = std::make_unique<SimplePVSearch>();
     search->nodes = 12345;

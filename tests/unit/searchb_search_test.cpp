@@ -336,13 +336,14 @@ TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
 // ---------------------------------------------------------------------------------------------
 // The stop flag.
 
-TEST(SearchBStop, RaisedBeforeTheSearchKeepsThePartialFirstIteration) {
+TEST(SearchBStop, RaisedBeforeTheSearchReportsNoScoreAndStillAnswers) {
     const Board board = boardFromFen(startPositionFen);
     controller()->stopRequested = true;
     const SearchRun run = runFixedDepth(board, 10);
-    // Iteration 1 ran with every child stopped (score 0); iteration 2 was started and dropped.
-    EXPECT_EQ(run.lastDepth(), 2);
-    EXPECT_EQ(run.lastScoreText(), "cp 0");
+    // Every child was stopped: a stopped child's 0 is no score, so no line reports one, and
+    // the best move of the pre-sorted root list is played.
+    EXPECT_EQ(run.lastDepth(), -1);
+    EXPECT_EQ(run.lastScoreText(), "");
     Board after(board);
     EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
     EXPECT_FALSE(controller()->stopRequested);
