@@ -207,6 +207,7 @@ TEST(SessionInterruptedAnalysis, TimedSearchIsWaitedFor) {
 // ---------------------------------------------------------------------------------------------
 // The table: a new size that cannot be had leaves the old table in place with what it holds.
 
+#if !ENGINE_SANITIZED
 std::vector<int64_t> nodeCountsOf(const std::vector<std::string>& commands,
                                   const EngineProcess::Options& options) {
     UciSession session(ENGINE_PATH, options);
@@ -227,6 +228,7 @@ std::vector<int64_t> nodeCountsOf(const std::vector<std::string>& commands,
     session.send("quit");
     return counts;
 }
+#endif
 
 TEST(SessionTable, RefusedResizeKeepsTheOldTableAndItsContents) {
 #if ENGINE_SANITIZED
