@@ -2,9 +2,9 @@
 // with aspiration windows; the time control between iterations; the "bestmove" answer.
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
+#include "core/Arithmetic.h"
 #include "core/Clock.h"
 #include "core/Output.h"
 #include "core/Squares.h"
@@ -12,23 +12,6 @@
 #include "search/SimplePVSearch.h"
 
 namespace {
-
-constexpr int64_t INT64_MAX_VALUE = std::numeric_limits<int64_t>::max();
-constexpr int64_t INT64_MIN_VALUE = std::numeric_limits<int64_t>::min();
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_add_overflow(a, b, &result)) return b > 0 ? INT64_MAX_VALUE : INT64_MIN_VALUE;
-    return result;
-}
-
-int64_t saturatingMultiply(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_mul_overflow(a, b, &result)) {
-        return (a < 0) != (b < 0) ? INT64_MIN_VALUE : INT64_MAX_VALUE;
-    }
-    return result;
-}
 
 int32_t absolute(int32_t value) { return value < 0 ? -value : value; }
 
