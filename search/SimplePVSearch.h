@@ -55,6 +55,8 @@ struct PrincipalVariation {
 };
 
 std::string moveToString(const Move& move);
+// The table's fill estimate in permill for the "info" lines; 0 without a controller.
+int32_t tableFillOf(SearchController* controller);
 
 // Time-control arithmetic of the iterative deepening, on plain values.
 // The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
