@@ -1,5 +1,6 @@
 // Piece placement, making and unmaking moves and null moves, and reading coordinate move lists.
 // Placement lives here with make/unmake so that the compiler can inline it into them.
+#include <cassert>
 #include <string>
 
 #include "board/Board.h"
@@ -113,6 +114,9 @@ void Board::makeMove(const Move& move, UndoRecord& undo) {
     const Square to = move.to;
     const Piece moved = squarePieces[from];
     const Piece captured = squarePieces[to];
+    // Callers pass pseudo-legal moves of the side to move; anything else would corrupt the
+    // record (a move from an empty square, or a piece of the other side).
+    assert(moved != EMPTY && colorOfPiece[moved] == side);
     const bool enPassant = isEnPassantCapture(move);
 
     saveState(*this, undo);

@@ -2,6 +2,8 @@
 // generators, check evasions, quiet moves and the test of a stored move; and the legal list
 // filtered from them. Every generator walks pieces and destinations from the lowest square up,
 // so lists come out in a fixed order.
+#include <cassert>
+
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Squares.h"
@@ -137,6 +139,7 @@ Bitboard Board::getPawnPushTargets(Square square) const {
 }
 
 void Board::addCaptureMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard opp = colorOccupancy[side ^ 1];
     pawnCaptures(*this, list, side, opp);
@@ -148,6 +151,7 @@ void Board::addCaptureMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addAllMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard opp = colorOccupancy[side ^ 1];
     const Bitboard empty = ~(colorOccupancy[0] | colorOccupancy[1]);
@@ -163,6 +167,7 @@ void Board::addAllMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addEvasionMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Square king = kingSquare[side];
     if (king == NO_SQUARE) return;
@@ -200,6 +205,7 @@ void Board::addEvasionMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addQuietMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard empty = ~(colorOccupancy[0] | colorOccupancy[1]);
     pawnPushMoves(*this, list, side, empty);
