@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/MoveIterator.h"
+#include "core/Squares.h"
 #include "core/Types.h"
 
 extern const char pieceLetters[14];            // "PNBRQKpnbrqk "
@@ -107,19 +108,29 @@ public:
     bool isInCheck() const { return isSquareAttacked(sideToMove, kingSquare[sideToMove]); }
 
     Bitboard getPawnPushTargets(Square square) const;
-    void addPawnCaptureMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addPawnPushMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addKnightMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addBishopMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addRookMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addQueenMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addKingMoves(MoveIterator& it, Color side, Bitboard targets) const;
-    void addCastlingMoves(MoveIterator& it, Color side) const;
     void addCaptureMoves(MoveIterator& it, Color side) const;
     void addAllMoves(MoveIterator& it, Color side) const;
     void addEvasionMoves(MoveIterator& it, Color side) const;
     void addQuietMoves(MoveIterator& it, Color side) const;
     bool isPseudoLegal(const Move& move) const;
+    // The legal moves of the side to move appended in generation order: the check evasions
+    // when in check, otherwise every pseudo-legal move, each kept only when making it leaves
+    // the mover's king unattacked. The position is the same afterwards.
+    void addLegalMoves(MoveIterator& it);
+
+    // A pawn stepping diagonally onto an empty square. Generation allows that only onto the
+    // square behind the pawn that has just advanced two squares, so for a pseudo-legal move
+    // this is exactly the en-passant capture. Read before the move is made.
+    bool isEnPassantCapture(const Move& move) const {
+        const Piece mover = squarePieces[move.from];
+        return mover != EMPTY && typeOfPiece[mover] == PAWN && enPassantSquare != NO_SQUARE &&
+               squarePieces[move.to] == EMPTY && squareFile[move.from] != squareFile[move.to];
+    }
+    // A white pawn on rank 7 or a black pawn on rank 2: a promotion may be one move away.
+    bool hasPawnOnSeventh() const {
+        return (pieceBitboards[WHITE_PAWN] & seventhRankMask(WHITE)) != 0 ||
+               (pieceBitboards[BLACK_PAWN] & seventhRankMask(BLACK)) != 0;
+    }
 
     void print() const { print(""); }
     void print(const std::string& prefix) const;

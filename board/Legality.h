@@ -58,12 +58,10 @@ inline bool readKingSafety(const Board& board, Color side, KingSafety& out) {
 
 // Whether a castling move or an en-passant capture, which this test does not decide.
 inline bool needsMakeToJudge(const Board& board, const Move& move, const KingSafety& safety) {
-    const Piece moved = board.squarePieces[move.from];
     if (move.from == safety.king)
         return squareFile[move.from] - squareFile[move.to] == 2 ||
                squareFile[move.to] - squareFile[move.from] == 2;
-    return typeOfPiece[moved] == PAWN && board.squarePieces[move.to] == EMPTY &&
-           squareFile[move.from] != squareFile[move.to];
+    return board.isEnPassantCapture(move);
 }
 
 // For a pseudo-legal move of the side to move that is neither castling nor an en-passant

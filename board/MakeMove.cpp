@@ -1,5 +1,6 @@
 // Piece placement, making and unmaking moves and null moves, and reading coordinate move lists.
 // Placement lives here with make/unmake so that the compiler can inline it into them.
+#include <cassert>
 #include <string>
 
 #include "board/Board.h"
@@ -59,6 +60,20 @@ inline void shiftRook(Board& b, Piece rook, Square from, Square to) {
     b.key ^= zobristPieceKeys[rook][from] ^ zobristPieceKeys[rook][to];
 }
 
+// What a move or a null move may change and the undo record restores as it was.
+inline void saveState(const Board& b, UndoRecord& undo) {
+    undo.castledWhiteKingSide = false;
+    undo.castledWhiteQueenSide = false;
+    undo.castledBlackKingSide = false;
+    undo.castledBlackQueenSide = false;
+    undo.key = b.key;
+    undo.whiteCastlingRights = b.castlingRights[WHITE];
+    undo.blackCastlingRights = b.castlingRights[BLACK];
+    undo.enPassantSquare = b.enPassantSquare;
+    undo.halfMoveClock = b.halfMoveClock;
+    undo.gamePhase = b.gamePhase;
+}
+
 inline int32_t clampPhase(int32_t phase) { return phase < 0 ? 0 : (phase > 32 ? 32 : phase); }
 
 // The promoted Piece named by a promotion letter, read case-insensitively since some
@@ -99,17 +114,12 @@ void Board::makeMove(const Move& move, UndoRecord& undo) {
     const Square to = move.to;
     const Piece moved = squarePieces[from];
     const Piece captured = squarePieces[to];
+    // Callers pass pseudo-legal moves of the side to move; anything else would corrupt the
+    // record (a move from an empty square, or a piece of the other side).
+    assert(moved != EMPTY && colorOfPiece[moved] == side);
+    const bool enPassant = isEnPassantCapture(move);
 
-    undo.castledWhiteKingSide = false;
-    undo.castledWhiteQueenSide = false;
-    undo.castledBlackKingSide = false;
-    undo.castledBlackQueenSide = false;
-    undo.key = key;
-    undo.whiteCastlingRights = castlingRights[WHITE];
-    undo.blackCastlingRights = castlingRights[BLACK];
-    undo.enPassantSquare = enPassantSquare;
-    undo.halfMoveClock = halfMoveClock;
-    undo.gamePhase = gamePhase;
+    saveState(*this, undo);
     undo.movedPiece = moved;
     undo.from = from;
     undo.to = to;
@@ -139,58 +149,36 @@ void Board::makeMove(const Move& move, UndoRecord& undo) {
 
     const int32_t rightsBefore = getCastlingKeyIndex();
     bool castled = false;
+    // Both sides castle and lose rights alike, from their own home rank.
+    const Square home = side == WHITE ? 0 : 56;
     if (castlingRights[side] != 0 && !hasCastled[side]) {
-        if (moved == WHITE_KING) {
-            if (from == 4 && to == 6) {
-                shiftRook(*this, WHITE_ROOK, 7, 5);
-                undo.castledWhiteKingSide = true;
-                hasCastled[WHITE] = true;
-                castled = true;
-            } else if (from == 4 && to == 2) {
-                shiftRook(*this, WHITE_ROOK, 0, 3);
-                undo.castledWhiteQueenSide = true;
-                hasCastled[WHITE] = true;
-                castled = true;
-            }
-            castlingRights[WHITE] = 0;
-        } else if (moved == BLACK_KING) {
-            if (from == 60 && to == 62) {
-                shiftRook(*this, BLACK_ROOK, 63, 61);
-                undo.castledBlackKingSide = true;
-                hasCastled[BLACK] = true;
-                castled = true;
-            } else if (from == 60 && to == 58) {
-                shiftRook(*this, BLACK_ROOK, 56, 59);
-                undo.castledBlackQueenSide = true;
-                hasCastled[BLACK] = true;
+        if (moved == pieceOfColorAndType[side][KING]) {
+            if (from == home + 4 && (to == home + 6 || to == home + 2)) {
+                const bool kingSide = to == home + 6;
+                shiftRook(*this, pieceOfColorAndType[side][ROOK], kingSide ? home + 7 : home,
+                          kingSide ? home + 5 : home + 3);
+                if (side == WHITE)
+                    (kingSide ? undo.castledWhiteKingSide : undo.castledWhiteQueenSide) = true;
+                else
+                    (kingSide ? undo.castledBlackKingSide : undo.castledBlackQueenSide) = true;
+                hasCastled[side] = true;
                 castled = true;
             }
-            castlingRights[BLACK] = 0;
-        } else if (moved == WHITE_ROOK) {
-            if (from == 0)
-                castlingRights[WHITE] &= ~QUEEN_SIDE;
-            else if (from == 7)
-                castlingRights[WHITE] &= ~KING_SIDE;
-        } else if (moved == BLACK_ROOK) {
-            if (from == 56)
-                castlingRights[BLACK] &= ~QUEEN_SIDE;
-            else if (from == 63)
-                castlingRights[BLACK] &= ~KING_SIDE;
+            castlingRights[side] = 0;
+        } else if (moved == pieceOfColorAndType[side][ROOK]) {
+            if (from == home)
+                castlingRights[side] &= ~QUEEN_SIDE;
+            else if (from == home + 7)
+                castlingRights[side] &= ~KING_SIDE;
         }
     }
     if (castlingRights[opp] != 0 && !hasCastled[opp] &&
         captured == pieceOfColorAndType[opp][ROOK]) {
-        if (side == WHITE) {
-            if (to == 56)
-                castlingRights[BLACK] &= ~QUEEN_SIDE;
-            else if (to == 63)
-                castlingRights[BLACK] &= ~KING_SIDE;
-        } else {
-            if (to == 0)
-                castlingRights[WHITE] &= ~QUEEN_SIDE;
-            else if (to == 7)
-                castlingRights[WHITE] &= ~KING_SIDE;
-        }
+        const Square enemyHome = home ^ 56;
+        if (to == enemyHome)
+            castlingRights[opp] &= ~QUEEN_SIDE;
+        else if (to == enemyHome + 7)
+            castlingRights[opp] &= ~KING_SIDE;
     }
     const int32_t rightsAfter = getCastlingKeyIndex();
     if (rightsAfter != rightsBefore)
@@ -200,7 +188,7 @@ void Board::makeMove(const Move& move, UndoRecord& undo) {
     if (oldEnPassant != NO_SQUARE) key ^= zobristEnPassantKeys[squareFile[oldEnPassant]];
 
     if (typeOfPiece[moved] == PAWN) {
-        if (oldEnPassant != NO_SQUARE && captured == EMPTY && squareFile[from] != squareFile[to]) {
+        if (enPassant) {
             const Piece pawn = squarePieces[oldEnPassant];
             take(*this, pawn, oldEnPassant);
             key ^= zobristPieceKeys[pawn][oldEnPassant];
@@ -265,16 +253,7 @@ void Board::unmakeMove(const UndoRecord& undo) {
 }
 
 void Board::makeNullMove(UndoRecord& undo) {
-    undo.castledWhiteKingSide = false;
-    undo.castledWhiteQueenSide = false;
-    undo.castledBlackKingSide = false;
-    undo.castledBlackQueenSide = false;
-    undo.key = key;
-    undo.whiteCastlingRights = castlingRights[WHITE];
-    undo.blackCastlingRights = castlingRights[BLACK];
-    undo.enPassantSquare = enPassantSquare;
-    undo.halfMoveClock = halfMoveClock;
-    undo.gamePhase = gamePhase;
+    saveState(*this, undo);
 
     ++halfMoveClock;
     if (enPassantSquare != NO_SQUARE) {
@@ -311,19 +290,17 @@ bool Board::playMoveText(const std::string& token) {
         if (promotion < 0) return false;
     }
 
-    // Only a generated move that keeps the mover's king safe is played, so text from the
-    // interface can never put the board outside its invariants.
+    // Only a legal move is played, so text from the interface can never put the board outside
+    // its invariants.
     MoveIterator iterator;
-    addAllMoves(iterator, side);
+    addLegalMoves(iterator);
     const MoveList& list = *iterator.list;
     for (uint64_t i = 0; i < list.size; ++i) {
         const Move& move = list.moves[i];
         if (move.from != from || move.to != to || move.promotion != promotion) continue;
         UndoRecord undo;
         makeMove(move, undo);
-        if (!isSquareAttacked(side, kingSquare[side])) return true;
-        unmakeMove(undo);
-        return false;
+        return true;
     }
     return false;
 }

@@ -1,17 +1,14 @@
 // Pseudo-legal move generation: per-piece generators over a target set, castling, the compound
-// generators, check evasions, quiet moves and the test of a stored move. Every generator walks
-// pieces and destinations from the lowest square up, so lists come out in a fixed order.
+// generators, check evasions, quiet moves and the test of a stored move; and the legal list
+// filtered from them. Every generator walks pieces and destinations from the lowest square up,
+// so lists come out in a fixed order.
+#include <cassert>
+
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Squares.h"
 
 namespace {
-
-constexpr Bitboard RANK_2 = 0x000000000000ff00ULL;
-constexpr Bitboard RANK_7 = 0x00ff000000000000ULL;
-
-// The rank from which every pawn step lands on the last rank.
-inline Bitboard seventhRank(Color side) { return side == WHITE ? RANK_7 : RANK_2; }
 
 inline void addPromotions(MoveList& list, Square from, Square to, Color side, MoveType type) {
     list.add(from, to, pieceOfColorAndType[side][QUEEN], type);
@@ -45,7 +42,7 @@ inline void pawnCaptures(const Board& b, MoveList& list, Color side, Bitboard ta
     Bitboard reachable = targets;
     if (b.enPassantSquare != NO_SQUARE)
         reachable |= squareBit[side == WHITE ? b.enPassantSquare + 8 : b.enPassantSquare - 8];
-    const Bitboard last = seventhRank(side);
+    const Bitboard last = seventhRankMask(side);
     Bitboard pawns = b.pieceBitboards[pieceOfColorAndType[side][PAWN]];
     while (pawns) {
         const Square from = popLowestSquare(pawns);
@@ -62,7 +59,7 @@ inline void pawnCaptures(const Board& b, MoveList& list, Color side, Bitboard ta
 
 inline void pawnPushMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
     const Bitboard occupied = b.colorOccupancy[0] | b.colorOccupancy[1];
-    const Bitboard last = seventhRank(side);
+    const Bitboard last = seventhRankMask(side);
     Bitboard pawns = b.pieceBitboards[pieceOfColorAndType[side][PAWN]];
     while (pawns) {
         const Square from = popLowestSquare(pawns);
@@ -84,32 +81,31 @@ inline void knightMoves(const Board& b, MoveList& list, Color side, Bitboard tar
     }
 }
 
-inline void bishopMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
+inline Bitboard queenAttacks(Square from, Bitboard occupied) {
+    return bishopAttacks(from, occupied) | rookAttacks(from, occupied);
+}
+
+// The moves of every slider of one kind, whose attacks `attacks` gives.
+template <Bitboard (*attacks)(Square, Bitboard)>
+inline void sliderMoves(const Board& b, MoveList& list, Piece slider, Bitboard targets) {
     const Bitboard occupied = b.colorOccupancy[0] | b.colorOccupancy[1];
-    Bitboard pieces = b.pieceBitboards[pieceOfColorAndType[side][BISHOP]];
+    Bitboard pieces = b.pieceBitboards[slider];
     while (pieces) {
         const Square from = popLowestSquare(pieces);
-        addDestinations(list, from, bishopAttacks(from, occupied) & targets);
+        addDestinations(list, from, attacks(from, occupied) & targets);
     }
+}
+
+inline void bishopMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
+    sliderMoves<bishopAttacks>(b, list, pieceOfColorAndType[side][BISHOP], targets);
 }
 
 inline void rookMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
-    const Bitboard occupied = b.colorOccupancy[0] | b.colorOccupancy[1];
-    Bitboard pieces = b.pieceBitboards[pieceOfColorAndType[side][ROOK]];
-    while (pieces) {
-        const Square from = popLowestSquare(pieces);
-        addDestinations(list, from, rookAttacks(from, occupied) & targets);
-    }
+    sliderMoves<rookAttacks>(b, list, pieceOfColorAndType[side][ROOK], targets);
 }
 
 inline void queenMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
-    const Bitboard occupied = b.colorOccupancy[0] | b.colorOccupancy[1];
-    Bitboard pieces = b.pieceBitboards[pieceOfColorAndType[side][QUEEN]];
-    while (pieces) {
-        const Square from = popLowestSquare(pieces);
-        addDestinations(list, from,
-                        (bishopAttacks(from, occupied) | rookAttacks(from, occupied)) & targets);
-    }
+    sliderMoves<queenAttacks>(b, list, pieceOfColorAndType[side][QUEEN], targets);
 }
 
 inline void kingMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
@@ -142,39 +138,8 @@ Bitboard Board::getPawnPushTargets(Square square) const {
     return pushTargets(square, color, colorOccupancy[0] | colorOccupancy[1]);
 }
 
-void Board::addPawnCaptureMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    pawnCaptures(*this, *it.list, side, targets);
-}
-
-void Board::addPawnPushMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    pawnPushMoves(*this, *it.list, side, targets);
-}
-
-void Board::addKnightMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    knightMoves(*this, *it.list, side, targets);
-}
-
-void Board::addBishopMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    bishopMoves(*this, *it.list, side, targets);
-}
-
-void Board::addRookMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    rookMoves(*this, *it.list, side, targets);
-}
-
-void Board::addQueenMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    queenMoves(*this, *it.list, side, targets);
-}
-
-void Board::addKingMoves(MoveIterator& it, Color side, Bitboard targets) const {
-    kingMoves(*this, *it.list, side, targets);
-}
-
-void Board::addCastlingMoves(MoveIterator& it, Color side) const {
-    castlingMoves(*this, *it.list, side);
-}
-
 void Board::addCaptureMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard opp = colorOccupancy[side ^ 1];
     pawnCaptures(*this, list, side, opp);
@@ -186,6 +151,7 @@ void Board::addCaptureMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addAllMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard opp = colorOccupancy[side ^ 1];
     const Bitboard empty = ~(colorOccupancy[0] | colorOccupancy[1]);
@@ -201,6 +167,7 @@ void Board::addAllMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addEvasionMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Square king = kingSquare[side];
     if (king == NO_SQUARE) return;
@@ -238,6 +205,7 @@ void Board::addEvasionMoves(MoveIterator& it, Color side) const {
 }
 
 void Board::addQuietMoves(MoveIterator& it, Color side) const {
+    assert(side == sideToMove);
     MoveList& list = *it.list;
     const Bitboard empty = ~(colorOccupancy[0] | colorOccupancy[1]);
     pawnPushMoves(*this, list, side, empty);
@@ -247,6 +215,26 @@ void Board::addQuietMoves(MoveIterator& it, Color side) const {
     queenMoves(*this, list, side, empty);
     kingMoves(*this, list, side, empty);
     castlingMoves(*this, list, side);
+}
+
+void Board::addLegalMoves(MoveIterator& it) {
+    const Color side = sideToMove;
+    MoveList& list = *it.list;
+    const uint64_t first = list.size;
+    if (isInCheck())
+        addEvasionMoves(it, side);
+    else
+        addAllMoves(it, side);
+    uint64_t kept = first;
+    for (uint64_t i = first; i < list.size; ++i) {
+        const Move move = list.moves[i];
+        UndoRecord undo;
+        makeMove(move, undo);
+        const bool legal = !isSquareAttacked(side, kingSquare[side]);
+        unmakeMove(undo);
+        if (legal) list.moves[kept++] = move;
+    }
+    list.size = kept;
 }
 
 bool Board::isPseudoLegal(const Move& move) const {

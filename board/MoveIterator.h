@@ -1,12 +1,14 @@
 #pragma once
 // The move container every generator writes into and every search reads from.
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
 #include "core/Types.h"
 
-// 218 is the most legal moves any position has; pseudo-legal lists stay below 256 too, and the
-// append refuses to write past the last slot whatever the position.
+// 218 is the most legal moves any position has; pseudo-legal lists stay below 256 too (the
+// largest known is tested). A caller that appends past the last slot breaks that claim: the
+// checking builds stop there, Release drops the surplus rather than write outside the list.
 constexpr int32_t MAX_MOVES = 256;
 
 struct MoveList {
@@ -29,9 +31,11 @@ struct MoveList {
     int32_t pickHintScore;
 
     void add(const Move& move) {
+        assert(size < static_cast<uint64_t>(MAX_MOVES));
         if (size < static_cast<uint64_t>(MAX_MOVES)) moves[size++] = move;
     }
     void add(int32_t from, int32_t to, int32_t promotion, int32_t type) {
+        assert(size < static_cast<uint64_t>(MAX_MOVES));
         if (size < static_cast<uint64_t>(MAX_MOVES)) moves[size++] = Move{from, to, promotion, 0, type};
     }
     void clear() {

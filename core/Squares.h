@@ -62,6 +62,9 @@ inline constexpr Bitboard rankMasks[8] = {
     0xffULL,         0xff00ULL,         0xff0000ULL,         0xff000000ULL,
     0xff00000000ULL, 0xff0000000000ULL, 0xff000000000000ULL, 0xff00000000000000ULL};
 
+// The rank from which every step of the side's pawns lands on its last rank.
+inline constexpr Bitboard seventhRankMask(Color side) { return rankMasks[side == WHITE ? 6 : 1]; }
+
 extern const std::string squareNames[64];
 
 extern int32_t squareDistanceTable[64][64];

@@ -2,9 +2,9 @@
 // with aspiration windows; the time control between iterations; the "bestmove" answer.
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
+#include "core/Arithmetic.h"
 #include "core/Clock.h"
 #include "core/Output.h"
 #include "core/Squares.h"
@@ -13,23 +13,6 @@
 
 namespace {
 
-constexpr int64_t INT64_MAX_VALUE = std::numeric_limits<int64_t>::max();
-constexpr int64_t INT64_MIN_VALUE = std::numeric_limits<int64_t>::min();
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_add_overflow(a, b, &result)) return b > 0 ? INT64_MAX_VALUE : INT64_MIN_VALUE;
-    return result;
-}
-
-int64_t saturatingMultiply(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_mul_overflow(a, b, &result)) {
-        return (a < 0) != (b < 0) ? INT64_MIN_VALUE : INT64_MAX_VALUE;
-    }
-    return result;
-}
-
 int32_t absolute(int32_t value) { return value < 0 ? -value : value; }
 
 // value * 80 / 100 (and similar shares) without forming the possibly overflowing product.
@@ -37,28 +20,29 @@ int64_t percentOf(int64_t value, int64_t percent) {
     return value / 100 * percent + value % 100 * percent / 100;
 }
 
-int32_t tableFillOf(SearchController* controller) {
-    return controller != nullptr ? controller->tableFillPermill() : 0;
+// The root list starts empty with every cursor at its start; the legal moves keep the
+// generation order (the evasions in check, otherwise pawn captures, pawn pushes, knights,
+// bishops, rooks, queens, king, castling), which the pre-ordering sort keeps among equal scores.
+void buildRootMoves(Board& board, MoveIterator& rootMoves) {
+    MoveList& list = *rootMoves.list;
+    list.size = 0;
+    list.cursor = 0;
+    list.savedCursor = 0;
+    list.stage = 0;
+    board.addLegalMoves(rootMoves);
 }
 
 // Whether `move` is a legal move of the side to move (from, to and promotion all equal).
 bool isLegalMove(Board& board, const Move& move) {
-    if (move.from < 0 || move.from > 63 || move.to < 0 || move.to > 63) return false;
     MoveIterator moves;
-    board.addAllMoves(moves, board.sideToMove);
+    board.addLegalMoves(moves);
     const MoveList& list = *moves.list;
     for (uint64_t i = 0; i < list.size; ++i) {
         const Move& candidate = list.moves[i];
-        if (candidate.from != move.from || candidate.to != move.to ||
-            candidate.promotion != move.promotion) {
-            continue;
+        if (candidate.from == move.from && candidate.to == move.to &&
+            candidate.promotion == move.promotion) {
+            return true;
         }
-        UndoRecord undo;
-        board.makeMove(candidate, undo);
-        const Color mover = board.sideToMove ^ 1;
-        const bool legal = !board.isSquareAttacked(mover, board.kingSquare[mover]);
-        board.unmakeMove(undo);
-        return legal;
     }
     return false;
 }
@@ -73,6 +57,10 @@ bool isLegalReply(const Board& board, const Move& best, const Move& reply) {
 }
 
 }  // namespace
+
+int32_t tableFillOf(SearchController* controller) {
+    return controller != nullptr ? controller->tableFillPermill() : 0;
+}
 
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
     const int64_t usable = saturatingAdd(budgetMs, -10);
@@ -145,47 +133,14 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     int32_t iterationScores[MAX_ITERATIONS + 1] = {};
 
     MoveList& list = *rootMoves.list;
-    list.size = 0;
-    list.cursor = 0;
-    list.savedCursor = 0;
-    list.stage = 0;
-    if (rootInCheck) {
-        board.addEvasionMoves(rootMoves, side);
-    } else {
-        const Bitboard own = board.colorOccupancy[side];
-        const Bitboard enemy = board.colorOccupancy[side ^ 1];
-        const Bitboard notOwn = ~own;
-        board.addPawnCaptureMoves(rootMoves, side, enemy);
-        board.addPawnPushMoves(rootMoves, side, ~board.occupied());
-        board.addKnightMoves(rootMoves, side, notOwn);
-        board.addBishopMoves(rootMoves, side, notOwn);
-        board.addRookMoves(rootMoves, side, notOwn);
-        board.addQueenMoves(rootMoves, side, notOwn);
-        board.addKingMoves(rootMoves, side, notOwn);
-        board.addCastlingMoves(rootMoves, side);
-    }
-
-    uint64_t kept = 0;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        const Move move = list.moves[i];
-        UndoRecord undo;
-        board.makeMove(move, undo);
-        const bool legal = !board.isSquareAttacked(side, board.kingSquare[side]);
-        board.unmakeMove(undo);
-        if (legal) list.moves[kept++] = move;
-    }
-    list.size = kept;
+    buildRootMoves(board, rootMoves);
 
     int32_t lastStarted = 0;
     if (list.size > 0) {
         for (uint64_t i = 0; i < list.size; ++i) {
             Move& move = list.moves[i];
-            const Piece mover = board.squarePieces[move.from];
             const bool capture = board.squarePieces[move.to] != EMPTY;
-            const bool enPassant = !capture && typeOfPiece[mover] == PAWN &&
-                                   board.enPassantSquare != NO_SQUARE &&
-                                   squareFile[move.from] != squareFile[move.to];
-            const bool exchangeValued = capture || enPassant;
+            const bool exchangeValued = capture || board.isEnPassantCapture(move);
             const int32_t exchange = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
 
             UndoRecord undo;

@@ -21,8 +21,6 @@ const int32_t moveBonusByType[11] = {
 };
 
 namespace {
-constexpr Bitboard RANK_2_MASK = 0x000000000000FF00ULL;
-constexpr Bitboard RANK_7_MASK = 0x00FF000000000000ULL;
 constexpr int32_t NO_KEY = -1;
 
 // Two moves are the same for the selection when their squares are equal; the promotion piece
@@ -47,9 +45,7 @@ bool isKillerPlayable(const Board& board, const MoveList& list, const Move& kill
     if (!onBoard(killer)) return false;
     if (wasHandedOutEarly(list, killer)) return false;
     if (board.squarePieces[killer.to] != EMPTY) return false;
-    const Piece mover = board.squarePieces[killer.from];
-    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-        squareFile[killer.from] != squareFile[killer.to]) {
+    if (board.isEnPassantCapture(killer)) {
         return false;  // the en-passant capture, already handed out with the captures
     }
     return board.isPseudoLegal(killer);
@@ -79,8 +75,7 @@ void SimplePVSearch::scoreMoves(const Board& board, MoveIterator& iterator) {
             const int32_t difference = pieceValues[victim] - pieceValues[mover];
             move.type = difference < 0 ? TYPE_PENDING_CAPTURE : TYPE_GOOD_CAPTURE;
             move.score = difference + moveBonusByType[move.type];
-        } else if (typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-                   squareFile[move.from] != squareFile[move.to]) {
+        } else if (board.isEnPassantCapture(move)) {
             move.type = TYPE_GOOD_CAPTURE;
             move.score = moveBonusByType[TYPE_GOOD_CAPTURE];
         } else {
@@ -246,7 +241,7 @@ Move& SimplePVSearch::nextQuiescenceMove(const Board& board, MoveIterator& itera
                 board.addCaptureMoves(iterator, side);
                 // The promotions by a push join the captures.
                 Bitboard pawns = board.pieceBitboards[pieceOfColorAndType[side][PAWN]] &
-                                 (side == WHITE ? RANK_7_MASK : RANK_2_MASK);
+                                 seventhRankMask(side);
                 while (pawns != 0) {
                     const Square from = popLowestSquare(pawns);
                     Bitboard targets = board.getPawnPushTargets(from);
@@ -276,9 +271,7 @@ void SimplePVSearch::updateKillers(const Board& board, Move move, int32_t ply) {
     // The square checks come first: every later test indexes the board by them.
     if (!onBoard(move) || !isKillerPly(ply)) return;
     if (board.squarePieces[move.to] != EMPTY) return;
-    const Piece mover = board.squarePieces[move.from];
-    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-        squareFile[move.from] != squareFile[move.to]) {
+    if (board.isEnPassantCapture(move)) {
         return;
     }
     if (move.promotion != EMPTY) return;

@@ -25,11 +25,7 @@ inline bool isPassedPawn(const Board& board, Piece piece, Square square) {
 // No capture, no en-passant capture, no promotion: the moves that teach killers and history.
 inline bool isQuietForOrdering(const Board& board, const Move& move) {
     if (board.squarePieces[move.to] != EMPTY) return false;
-    const Piece mover = board.squarePieces[move.from];
-    if (mover != EMPTY && typeOfPiece[mover] == PAWN && board.enPassantSquare != NO_SQUARE &&
-        squareFile[move.from] != squareFile[move.to]) {
-        return false;
-    }
+    if (board.isEnPassantCapture(move)) return false;
     return move.promotion == EMPTY;
 }
 

@@ -4,17 +4,8 @@
 #include "search/SimplePVSearch.h"
 
 namespace {
-constexpr Bitboard RANK_2_MASK = 0x000000000000FF00ULL;
-constexpr Bitboard RANK_7_MASK = 0x00FF000000000000ULL;
 constexpr int32_t DELTA_MARGIN = 950;
 constexpr int32_t DELTA_MARGIN_PROMOTING = 1900;
-
-// A pawn one step from promotion, of either colour: it makes large swings possible, so the
-// delta margin widens and losing captures are no longer passed over.
-inline bool hasPawnOnSeventh(const Board& board) {
-    return (board.pieceBitboards[WHITE_PAWN] & RANK_7_MASK) != 0 ||
-           (board.pieceBitboards[BLACK_PAWN] & RANK_2_MASK) != 0;
-}
 }  // namespace
 
 int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
@@ -45,7 +36,9 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     }
 
     const bool inCheck = info.inCheck;
-    const bool pawnOnSeventh = hasPawnOnSeventh(board);
+    // A pawn one step from promotion, of either colour, makes large swings possible: the delta
+    // margin widens and losing captures are no longer passed over.
+    const bool pawnOnSeventh = board.hasPawnOnSeventh();
     int32_t best;
     if (!inCheck) {
         const int32_t eval = evaluator.evaluate(board, alpha, beta);

@@ -18,10 +18,6 @@ int64_t wideningStep(int32_t delta, int32_t count) {
     return base << (count < 32 ? count : 32);
 }
 
-int32_t tableFillOf(SearchController* controller) {
-    return controller != nullptr ? controller->tableFillPermill() : 0;
-}
-
 }  // namespace
 
 std::string moveToString(const Move& move) {

@@ -56,6 +56,8 @@ struct PrincipalVariation {
 };
 
 std::string moveToString(const Move& move);
+// The table's fill estimate in permill for the "info" lines; 0 without a controller.
+int32_t tableFillOf(SearchController* controller);
 
 // Nodes per second over a time in milliseconds; under a millisecond counts as one.
 inline int64_t nodesPerSecond(int64_t nodes, int64_t timeMs) {

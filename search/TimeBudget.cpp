@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/Arithmetic.h"
 #include "search/SearchController.h"
 
 // {divisor base, clock below (exclusive), clock from (inclusive)}, tried in order. The gap from
@@ -13,15 +14,8 @@ const int32_t clockDivisorTable[7][3] = {
 
 namespace {
 constexpr int64_t INT64_MAXIMUM = std::numeric_limits<int64_t>::max();
-constexpr int64_t INT64_MINIMUM = std::numeric_limits<int64_t>::min();
 // Any budget, turned into microseconds and added to a monotonic clock reading, stays in range.
 static_assert(MAX_BUDGET_MS <= INT64_MAXIMUM / 2 / 1000, "budget limit too large for deadlines");
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    if (b > 0 && a > INT64_MAXIMUM - b) return INT64_MAXIMUM;
-    if (b < 0 && a < INT64_MINIMUM - b) return INT64_MINIMUM;
-    return a + b;
-}
 
 int64_t clampBudget(int64_t budget) {
     if (budget > MAX_BUDGET_MS) return MAX_BUDGET_MS;

@@ -10,12 +10,6 @@ namespace {
 
 constexpr int32_t MATE_BAND = 19900;  // beyond this |beta| the pruning rules are switched off
 
-// A white pawn on rank 7 or a black pawn on rank 2: promotions are near, so nothing is pruned.
-bool anyPawnOnSeventh(const Board& board) {
-    return (board.pieceBitboards[WHITE_PAWN] & rankMasks[6]) != 0 ||
-           (board.pieceBitboards[BLACK_PAWN] & rankMasks[1]) != 0;
-}
-
 // Knights, bishops, rooks or queens of either colour: without them a null move is unsafe
 // (zugzwang is the rule in pawn endings).
 bool hasNonPawnMaterial(const Board& board) {
@@ -58,7 +52,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     const bool inCheck = info.inCheck;
     const int32_t eval = inCheck ? -MAX_SCORE : evaluator.evaluate(board, beta - 1, beta);
     const bool betaInMateBand = beta > MATE_BAND || beta < -MATE_BAND;
-    const bool pawnOnSeventh = anyPawnOnSeventh(board);
+    const bool pawnOnSeventh = board.hasPawnOnSeventh();
 
     if (depth <= 3 && hashMove.from == NO_SQUARE && !inCheck && !betaInMateBand && !pawnOnSeventh &&
         info.lastMove.from != NO_SQUARE) {
@@ -125,7 +119,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
 
         if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
-            !anyPawnOnSeventh(board)) {
+            !board.hasPawnOnSeventh()) {
             if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
                 board.unmakeMove(undo);
                 continue;

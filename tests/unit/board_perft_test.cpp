@@ -63,8 +63,12 @@ TEST(BoardPerft, MostMovesPositionHasAll218) {
     EXPECT_EQ(perft(board, 1), 218);
 }
 
-// The list never grows past its last slot, whatever is appended.
+// The list never grows past its last slot, whatever is appended (Release; the checking builds
+// stop at the first move too many, see the move list tests).
 TEST(BoardPerft, ListStopsAtItsLastSlot) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "assertions are on in this build";
+#endif
     MoveIterator it;
     for (int32_t i = 0; i < MAX_MOVES + 40; ++i)
         it.list->add(i & 63, (i + 1) & 63, EMPTY, TYPE_QUIET);
