@@ -176,7 +176,10 @@ def hash_section(programs, trials, timeout):
         for size in (None,) + HASH_SIZES:
             ready, go, said, shown, peak = [], [], set(), set(), []
             for _ in range(trials):
-                u, r, g, s, h, m = hash_trial(path, label, size, timeout)
+                try:
+                    u, r, g, s, h, m = hash_trial(path, label, size, timeout)
+                except EngineError as e:
+                    raise EngineError(f"{e}, Hash {size or 'default'}")
                 peak.append(m)
                 uciok[label].append(u)
                 ready.append(r)
@@ -216,7 +219,11 @@ def search_section(engine64, engine32, movetime, runs, timeout):
             # in the same state.
             shift = (i + run) % len(programs)
             order = programs[shift:] + programs[:shift]
-            nps = {label: search_nps(path, label, fen, movetime, timeout) for label, path in order}
+            try:
+                nps = {label: search_nps(path, label, fen, movetime, timeout)
+                       for label, path in order}
+            except EngineError as e:
+                raise EngineError(f"{e}, position {name} ({fen})")
             row = f"  {name:11s} engine64 {nps['engine64']:10,.0f}  glaurung {nps['glaurung']:10,.0f}"
             ratios["glaurung"].append(nps["engine64"] / nps["glaurung"])
             row += f"  engine64/glaurung {ratios['glaurung'][-1]:5.2f}"
