@@ -2,19 +2,27 @@
 """Bench: fixed-depth searches of a fixed set of positions through the real program.
 
 Prints each position's node count, the total (the signature), the time and the speed.
-With --check, runs every program given and fails when their signatures differ from each other
-or from the one recorded in tools/bench-signature.txt. A change that alters the search records
-the new signature in the same commit (--record writes it).
+With --check, runs every program given (one or several) and fails unless each one's signature
+equals the one recorded in tools/bench-signature.txt, so several programs are also equal to each
+other. A change that alters the search records the new signature in the same commit (--record
+with one program writes it). A program that does not answer a command within --timeout seconds
+(default 60) is killed and fails the run, naming the command and the position.
 
     python3 tools/bench.py build/release64/engine64
+    python3 tools/bench.py --check build/release64/engine64
     python3 tools/bench.py --check build/release64/engine64 build/release32/engine32
 """
 import os
-import subprocess
 import sys
 import time
 
+from ucipipe import Engine, EngineError
+
 DEPTH = 10
+# Each command's reply must come within this many seconds (--timeout changes it). The whole bench
+# takes about ten seconds on a Release build, its longest search a small part of that; sanitizer
+# builds run many times slower.
+DEFAULT_TIMEOUT = 60.0
 SIGNATURE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench-signature.txt")
 
 POSITIONS = [
@@ -56,59 +64,61 @@ POSITIONS = [
 ]
 
 
-def run(engine, depth):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True, encoding="latin-1")
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def read_until(prefix):
-        lines = []
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                raise RuntimeError(f"{engine} ended before '{prefix}'")
-            line = line.rstrip("\n")
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
-
-    send("uci")
-    read_until("uciok")
+def run(engine, depth, timeout):
     results = []
-    start = time.monotonic()
-    for fen in POSITIONS:
-        send("ucinewgame")
-        send(f"position fen {fen}")
-        send("isready")
-        refused = [l for l in read_until("readyok") if l.startswith("info string")]
-        if refused:
-            raise RuntimeError(f"{engine} refused a bench position: {refused[0]}")
-        send(f"go depth {depth}")
-        nodes = 0
-        for line in read_until("bestmove"):
-            words = line.split()
-            if words[:1] == ["info"] and "nodes" in words:
-                nodes = int(words[words.index("nodes") + 1])
-        results.append(nodes)
-    elapsed = time.monotonic() - start
-    send("quit")
-    proc.wait(timeout=10)
+    with Engine(engine, timeout=timeout) as proc:
+        proc.send("uci")
+        proc.until_line("uciok")
+        start = time.monotonic()
+        for i, fen in enumerate(POSITIONS):
+            where = f"position {i + 1} ({fen})"
+            proc.send("ucinewgame")
+            proc.send(f"position fen {fen}")
+            proc.send("isready")
+            try:
+                lines = proc.until_line("readyok")
+            except EngineError as e:
+                raise EngineError(f"{e} at {where}")
+            refused = [l for l in lines if l.startswith("info string")]
+            if refused:
+                raise EngineError(f"{engine} refused bench {where}: {refused[0]}")
+            proc.send(f"go depth {depth}")
+            try:
+                lines = proc.until_prefix("bestmove")
+            except EngineError as e:
+                raise EngineError(f"{e} at {where}")
+            nodes = 0
+            for line in lines:
+                words = line.split()
+                if words[:1] == ["info"] and "nodes" in words:
+                    nodes = int(words[words.index("nodes") + 1])
+            results.append(nodes)
+        elapsed = time.monotonic() - start
+        proc.close()
     return results, elapsed
 
 
 def main(argv):
     check = "--check" in argv
     record = "--record" in argv
-    engines = [a for a in argv if not a.startswith("--")]
-    if not engines:
+    timeout = DEFAULT_TIMEOUT
+    engines = []
+    args = iter(argv)
+    for a in args:
+        if a == "--timeout":
+            timeout = float(next(args, "0"))
+        elif not a.startswith("--"):
+            engines.append(a)
+    if not engines or timeout <= 0 or (record and len(engines) != 1):
         print(__doc__)
         return 2
     signatures = []
     for engine in engines:
-        results, elapsed = run(engine, DEPTH)
+        try:
+            results, elapsed = run(engine, DEPTH, timeout)
+        except EngineError as e:
+            print(f"bench: FAIL: {e}", file=sys.stderr)
+            return 1
         total = sum(results)
         for i, nodes in enumerate(results):
             print(f"{i + 1:2d} {nodes:12d}  {POSITIONS[i]}")
@@ -122,8 +132,11 @@ def main(argv):
     if check:
         with open(SIGNATURE_FILE) as f:
             recorded = int(f.read().split()[0])
-        if any(s != recorded for s in signatures):
-            print(f"bench signature mismatch: recorded {recorded}, got {signatures}")
+        wrong = [(e, s) for e, s in zip(engines, signatures) if s != recorded]
+        for engine, signature in wrong:
+            print(f"bench: FAIL: {engine}: signature {signature}, recorded {recorded}",
+                  file=sys.stderr)
+        if wrong:
             return 1
         print(f"bench signature {recorded} matches on {len(engines)} program(s)")
     return 0

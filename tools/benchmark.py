@@ -1,24 +1,38 @@
 #!/usr/bin/env python3
-"""Speed and memory figures of engine64 and engine32 beside two outside references.
+"""Speed, set-up and memory figures of engine64 and engine32 beside two outside references.
 
 Everything is measured side by side in one run on one machine (shared machines are noisy:
-read the ratios, not the absolute figures):
-  - perft leaves per second on the standard positions, against Debian's ethereal-chess perft;
-  - search nodes per second on "go movetime 5000" from the start position and from Kiwipete,
-    against Debian's glaurung;
-  - engine32 against engine64;
-  - the time from start-up to "uciok", and the peak memory of a search session.
-The reference programs are installed from Debian's packages when missing.
+read the ratios, not the absolute figures). Sections, all by default, or some with --only:
+  hash     the time from "setoption name Hash value N" to "readyok" (N = 16, 128, 1024, 4096),
+           then the wall time of the first "go movetime 50", in fresh processes (--trials each,
+           median and max); the same for the default table after "uci", "isready" only;
+  search   nodes per second on "go movetime" (--movetime, one thread) over a set of positions,
+           engine64 against Debian's glaurung and engine32 against engine64, each position
+           searched by the programs in turn; per-position rates and ratios, then the median ratio
+           with its range; --runs repeats it and sums up over the runs;
+  perft    leaves per second on the standard positions, against Debian's ethereal-chess perft;
+  startup  the time from "uci" to "uciok" and the peak memory of a search session.
+engine32 is optional: without it its figures are left out. The reference programs are installed
+from Debian's packages when a chosen section needs them. Every reply has a deadline (--timeout
+seconds beyond any search time): a program that misses it is killed and the run fails, naming
+the command.
 
     python3 tools/benchmark.py build/release64/engine64 build/release32/engine32
+    python3 tools/benchmark.py build/release64/engine64 build/release32/engine32 \\
+        --only search --movetime 2000 --runs 3
 """
+import argparse
 import os
+import statistics
 import subprocess
 import sys
 import time
 
+from ucipipe import Engine, EngineError
+
 ETHEREAL = "/usr/games/ethereal-chess"
 GLAURUNG = "/usr/games/glaurung"
+SECTIONS = ("hash", "search", "perft", "startup")
 
 PERFT_POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
@@ -28,15 +42,26 @@ PERFT_POSITIONS = [
     ("position5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4),
     ("position6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4),
 ]
+# Two of each kind of position, so that no one kind of node (quiet, tactical, few pieces)
+# decides the median. None has a short forced mate: a search that stops early on a found mate
+# gives a rate over a few milliseconds.
 SEARCH_POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
     ("kiwipete", PERFT_POSITIONS[1][1]),
+    ("quiet-1", "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 4 10"),
+    ("quiet-2", "2rq1rk1/pb2bppp/1pn1pn2/2pp4/2PP4/1PNBPN2/PB2QPPP/2R2RK1 w - - 6 12"),
+    ("tactical-1", PERFT_POSITIONS[4][1]),
+    ("tactical-2", "r1bqkb1r/ppp2ppp/2n5/3np1N1/2B5/8/PPPP1PPP/RNBQK2R w KQkq - 0 6"),
+    ("endgame-1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"),
+    ("endgame-2", "8/5k2/3p2p1/2pPn2p/2P4P/4B1P1/5K2/8 w - - 0 50"),
 ]
+HASH_SIZES = (16, 128, 1024, 4096)
+FIRST_GO_MOVETIME = 50
 
 
-def ensure_references():
-    missing = [p for p, path in (("ethereal-chess", ETHEREAL), ("glaurung", GLAURUNG))
-               if not os.path.exists(path)]
+def ensure_references(paths):
+    packages = {ETHEREAL: "ethereal-chess", GLAURUNG: "glaurung"}
+    missing = [packages[p] for p in paths if not os.path.exists(p)]
     if not missing:
         return
     sudo = [] if os.geteuid() == 0 else ["sudo"]
@@ -47,138 +72,273 @@ def ensure_references():
                    stdin=subprocess.DEVNULL)
 
 
-class Uci:
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, encoding="latin-1")
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, test):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("program ended early")
-            line = line.rstrip("\n")
-            lines.append(line)
-            if test(line):
-                return lines
-
-    def close(self):
-        try:
-            self.send("quit")
-        except BrokenPipeError:
-            pass
-        self.proc.wait(timeout=20)
-
-
-def perft_rate(path, fen, depth, ours):
-    engine = Uci(path)
+def started(path, label, timeout):
+    engine = Engine(path, label, timeout)
     engine.send("uci")
-    engine.until(lambda l: l == "uciok")
-    engine.send(f"position fen {fen}")
-    engine.send("isready")
-    engine.until(lambda l: l == "readyok")
-    start = time.monotonic()
-    engine.send(f"perft {depth}")
-    if ours:
-        line = engine.until(lambda l: l.startswith("info Finished perft: "))[-1]
-        count = int(line.split()[-1])
-    else:
-        line = engine.until(lambda l: l.strip().isdigit())[-1]
-        count = int(line)
-    elapsed = time.monotonic() - start
-    engine.close()
-    return count, elapsed
+    engine.until_line("uciok")
+    return engine
 
 
-def search_rate(path, fen, movetime, threads_option=False):
-    engine = Uci(path)
-    engine.send("uci")
-    engine.until(lambda l: l == "uciok")
-    if threads_option:
-        # glaurung searches with several threads unless told otherwise.
-        engine.send("setoption name Threads value 1")
-    engine.send(f"position fen {fen}")
-    engine.send("isready")
-    engine.until(lambda l: l == "readyok")
-    engine.send(f"go movetime {movetime}")
-    lines = engine.until(lambda l: l.startswith("bestmove"))
-    engine.close()
+def last_nodes_and_time(lines):
+    """Nodes and milliseconds of the last info line that holds both."""
     nodes, ms = 0, 0
     for line in lines:
         words = line.split()
-        if "nodes" in words and "time" in words:
+        if words[:1] == ["info"] and "nodes" in words and "time" in words:
             nodes = int(words[words.index("nodes") + 1])
             ms = int(words[words.index("time") + 1])
-    return nodes / (ms / 1000.0) if ms > 0 else 0.0
+    return nodes, ms
 
 
-def startup_ms(path):
-    best = None
-    for _ in range(5):
-        start = time.monotonic()
-        engine = Uci(path)
-        engine.send("uci")
-        engine.until(lambda l: l == "uciok")
-        elapsed = (time.monotonic() - start) * 1000.0
+def perft_rate(path, label, fen, depth, ours, timeout):
+    with started(path, label, timeout) as engine:
+        engine.send(f"position fen {fen}")
+        engine.send("isready")
+        engine.until_line("readyok")
+        start = engine.send(f"perft {depth}")
+        if ours:
+            line = engine.until_prefix("info Finished perft: ")[-1]
+            count = int(line.split()[-1])
+        else:
+            line = engine.until(lambda l: l.strip().isdigit(), waiting_for="the perft total")[-1]
+            count = int(line)
+        elapsed = engine.last_time - start
         engine.close()
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+    return count, elapsed
 
 
-def peak_memory_mb(path):
-    """Peak resident memory of one search session, measured in a fresh child process."""
-    code = (
-        "import resource,subprocess,sys\n"
-        "p=subprocess.Popen([sys.argv[1]],stdin=subprocess.PIPE,stdout=subprocess.DEVNULL,text=True)\n"
-        "p.communicate('uci\\nisready\\nposition startpos\\ngo depth 12\\nisready\\n' + 'quit\\n')\n"
-        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-    out = subprocess.run([sys.executable, "-c", code, path], capture_output=True, text=True,
-                         check=True)
-    return int(out.stdout.split()[-1]) / 1024.0
+def search_nps(path, label, fen, movetime, timeout):
+    with started(path, label, timeout) as engine:
+        if path == GLAURUNG:
+            # glaurung searches with several threads unless told otherwise.
+            engine.send("setoption name Threads value 1")
+        # A cleared table: every page touched before the clock starts, in both programs.
+        engine.send("ucinewgame")
+        engine.send(f"position fen {fen}")
+        engine.send("isready")
+        refused = [l for l in engine.until_line("readyok") if l.startswith("info string")]
+        if refused:
+            raise EngineError(f"{label} refused {fen}: {refused[0]}")
+        engine.send(f"go movetime {movetime}")
+        lines = engine.until_prefix("bestmove", timeout=movetime / 1000.0 + timeout)
+        engine.close()
+    nodes, ms = last_nodes_and_time(lines)
+    if nodes <= 0:
+        raise EngineError(f"{label}: no info line with nodes and time after 'go movetime "
+                          f"{movetime}' on {fen}")
+    return nodes * 1000.0 / max(ms, 1)
 
 
-def main(argv):
-    if len(argv) < 2:
-        print(__doc__)
-        return 2
-    engine64, engine32 = argv[0], argv[1]
-    ensure_references()
+def hash_trial(path, label, size, timeout):
+    """One fresh process: the table set up (size None: the default, "isready" only), then the
+    first search. Returns the times in ms, the engine's info strings, the Hash it shows and the
+    process's peak memory in MB (what a refused or reduced size really got)."""
+    engine = Engine(path, label, timeout)
+    with engine:
+        sent = engine.send("uci")
+        engine.until_line("uciok")
+        uciok_ms = (engine.last_time - sent) * 1000.0
+        if size is None:
+            sent = engine.send("isready")
+        else:
+            sent = engine.send(f"setoption name Hash value {size}")
+            engine.send("isready")
+        lines = engine.until_line("readyok")
+        ready_ms = (engine.last_time - sent) * 1000.0
+        said = [l for l in lines if l.startswith("info string")]
+        engine.send("position startpos")
+        sent = engine.send(f"go movetime {FIRST_GO_MOVETIME}")
+        engine.until_prefix("bestmove", timeout=FIRST_GO_MOVETIME / 1000.0 + timeout)
+        go_ms = (engine.last_time - sent) * 1000.0
+        # The option list again: the "Hash" line gives the size in use.
+        engine.send("uci")
+        shown = "?"
+        for line in engine.until_line("uciok"):
+            words = line.split()
+            if words[:3] == ["option", "name", "Hash"] and "default" in words:
+                shown = words[words.index("default") + 1]
+        peak_mb = engine.close() / 1024.0
+    return uciok_ms, ready_ms, go_ms, said, shown, peak_mb
 
+
+def median_max(values):
+    return f"{statistics.median(values):7.1f} / {max(values):7.1f}"
+
+
+def hash_section(programs, trials, timeout):
+    print(f"hash table set-up: {trials} fresh processes per row, ms as median / max")
+    print(f"  {'program':9s} {'Hash':>7s}  {'to readyok':>17s}  {'first go movetime 50':>20s}"
+          f"  shown  peak MB  engine said")
+    worst_go = 0.0
+    uciok = {}
+    for label, path in programs:
+        uciok[label] = []
+        for size in (None,) + HASH_SIZES:
+            ready, go, said, shown, peak = [], [], set(), set(), []
+            for _ in range(trials):
+                try:
+                    u, r, g, s, h, m = hash_trial(path, label, size, timeout)
+                except EngineError as e:
+                    raise EngineError(f"{e}, Hash {size or 'default'}")
+                peak.append(m)
+                uciok[label].append(u)
+                ready.append(r)
+                go.append(g)
+                said.update(s)
+                shown.add(h)
+            worst_go = max(worst_go, max(go))
+            name = "default" if size is None else str(size)
+            print(f"  {label:9s} {name:>7s}  {median_max(ready):>17s}  {median_max(go):>20s}"
+                  f"  {','.join(sorted(shown)):>5s}  {statistics.median(peak):7.0f}"
+                  f"  {' | '.join(sorted(said)) or '-'}",
+                  flush=True)
+    print("  (to readyok: from 'setoption name Hash value N', or from 'isready' for the default;")
+    print(f"   first go: 'go movetime {FIRST_GO_MOVETIME}' to bestmove; largest {worst_go:.1f} ms,"
+          " target <= 60)")
+    for label, values in uciok.items():
+        print(f"  {label}: uci to uciok {median_max(values)} ms over {len(values)} starts")
+
+
+def ratio_summary(values):
+    return (f"{statistics.median(values):.2f} (range {min(values):.2f}..{max(values):.2f}, "
+            f"{len(values)} positions)")
+
+
+def search_section(engine64, engine32, movetime, runs, timeout):
+    programs = [("engine64", engine64), ("glaurung", GLAURUNG)]
+    if engine32:
+        programs.append(("engine32", engine32))
+    per_position = {name: {"glaurung": [], "engine32": []} for name, _ in SEARCH_POSITIONS}
+    run_medians = {"glaurung": [], "engine32": []}
+    for run in range(runs):
+        print(f"search, run {run + 1} of {runs}: nodes per second on 'go movetime {movetime}', "
+              "one thread")
+        ratios = {"glaurung": [], "engine32": []}
+        for i, (name, fen) in enumerate(SEARCH_POSITIONS):
+            # Each program goes first in turn, so that no one of them always meets the machine
+            # in the same state.
+            shift = (i + run) % len(programs)
+            order = programs[shift:] + programs[:shift]
+            try:
+                nps = {label: search_nps(path, label, fen, movetime, timeout)
+                       for label, path in order}
+            except EngineError as e:
+                raise EngineError(f"{e}, position {name} ({fen})")
+            row = f"  {name:11s} engine64 {nps['engine64']:10,.0f}  glaurung {nps['glaurung']:10,.0f}"
+            ratios["glaurung"].append(nps["engine64"] / nps["glaurung"])
+            row += f"  engine64/glaurung {ratios['glaurung'][-1]:5.2f}"
+            if engine32:
+                ratios["engine32"].append(nps["engine32"] / nps["engine64"])
+                row = (row.replace("  engine64/", f"  engine32 {nps['engine32']:10,.0f}  engine64/")
+                       + f"  engine32/engine64 {ratios['engine32'][-1]:5.2f}")
+            print(row, flush=True)
+        for key in ("glaurung", "engine32"):
+            for (name, _), r in zip(SEARCH_POSITIONS, ratios[key]):
+                per_position[name][key].append(r)
+            if ratios[key]:
+                run_medians[key].append(statistics.median(ratios[key]))
+        print(f"  engine64 / glaurung: median {ratio_summary(ratios['glaurung'])} (target >= 1.5)")
+        if engine32:
+            print(f"  engine32 / engine64: median {ratio_summary(ratios['engine32'])} "
+                  "(target >= 0.6)")
+    if runs > 1:
+        print(f"search over {runs} runs (each position's median over the runs):")
+        for key, title, target in (("glaurung", "engine64 / glaurung", 1.5),
+                                   ("engine32", "engine32 / engine64", 0.6)):
+            if not run_medians[key]:
+                continue
+            medians = [statistics.median(per_position[name][key]) for name, _ in SEARCH_POSITIONS]
+            each = ", ".join(f"{m:.2f}" for m in run_medians[key])
+            print(f"  {title}: median {ratio_summary(medians)}; the runs' medians {each} "
+                  f"(target >= {target})")
+
+
+def perft_section(engine64, engine32, timeout):
     print("perft (leaves per second)")
-    totals = {"engine64": [0, 0.0], "engine32": [0, 0.0], "ethereal": [0, 0.0]}
+    programs = [("engine64", engine64, True)]
+    if engine32:
+        programs.append(("engine32", engine32, True))
+    programs.append(("ethereal", ETHEREAL, False))
+    totals = {label: [0, 0.0] for label, _, _ in programs}
     for name, fen, depth in PERFT_POSITIONS:
         row = []
-        for label, path, ours in (("engine64", engine64, True), ("engine32", engine32, True),
-                                  ("ethereal", ETHEREAL, False)):
-            count, elapsed = perft_rate(path, fen, depth, ours)
+        for label, path, ours in programs:
+            count, elapsed = perft_rate(path, label, fen, depth, ours, timeout)
             totals[label][0] += count
             totals[label][1] += elapsed
             row.append(f"{label} {count / elapsed / 1e6:7.2f} M/s")
-        print(f"  {name:10s} depth {depth}: " + ", ".join(row))
+        print(f"  {name:10s} depth {depth}: " + ", ".join(row), flush=True)
     rate = {k: v[0] / v[1] for k, v in totals.items()}
-    print(f"  all positions: engine64 {rate['engine64'] / 1e6:.2f} M/s, engine32 "
-          f"{rate['engine32'] / 1e6:.2f} M/s, ethereal {rate['ethereal'] / 1e6:.2f} M/s")
+    print("  all positions: " + ", ".join(f"{k} {v / 1e6:.2f} M/s" for k, v in rate.items()))
     print(f"  ratio engine64 / ethereal: {rate['engine64'] / rate['ethereal']:.2f} (target >= 2)")
-    print(f"  ratio engine32 / engine64 (perft): {rate['engine32'] / rate['engine64']:.2f} "
-          "(target >= 0.5)")
+    if engine32:
+        print(f"  ratio engine32 / engine64 (perft): {rate['engine32'] / rate['engine64']:.2f} "
+              "(target >= 0.5)")
 
-    print("search (nodes per second, go movetime 5000, one thread)")
-    for name, fen in SEARCH_POSITIONS:
-        ours64 = search_rate(engine64, fen, 5000)
-        ours32 = search_rate(engine32, fen, 5000)
-        reference = search_rate(GLAURUNG, fen, 5000, threads_option=True)
-        print(f"  {name:10s}: engine64 {ours64:,.0f}, engine32 {ours32:,.0f}, glaurung "
-              f"{reference:,.0f}; engine64 / glaurung {ours64 / reference:.2f} (target >= 1.5), "
-              f"engine32 / engine64 {ours32 / ours64:.2f} (target >= 0.5)")
 
-    for label, path in (("engine64", engine64), ("engine32", engine32)):
-        print(f"{label}: uciok {startup_ms(path):.1f} ms after start (target <= 20), peak memory "
-              f"{peak_memory_mb(path):.1f} MB (target <= 128 + 16)")
+def peak_memory_mb(path, label, timeout):
+    with started(path, label, timeout) as engine:
+        engine.send("isready")
+        engine.until_line("readyok")
+        engine.send("position startpos")
+        engine.send("go depth 12")
+        engine.until_prefix("bestmove")
+        engine.send("isready")
+        engine.until_line("readyok")
+        return engine.close() / 1024.0
+
+
+def startup_section(programs, timeout):
+    for label, path in programs:
+        times = []
+        for _ in range(10):
+            with Engine(path, label, timeout) as engine:
+                sent = engine.send("uci")
+                engine.until_line("uciok")
+                times.append((engine.last_time - sent) * 1000.0)
+                engine.close()
+        print(f"{label}: uci to uciok {median_max(times)} ms (median / max of 10 starts, "
+              f"target <= 20), peak memory of a search session "
+              f"{peak_memory_mb(path, label, timeout):.1f} MB (target <= 128 + 16)", flush=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("engine64")
+    parser.add_argument("engine32", nargs="?")
+    parser.add_argument("--only", default=",".join(SECTIONS),
+                        help=f"comma-separated sections (default: {','.join(SECTIONS)})")
+    parser.add_argument("--movetime", type=int, default=4000, help="search section, ms")
+    parser.add_argument("--runs", type=int, default=1, help="search section repeats")
+    parser.add_argument("--trials", type=int, default=10, help="hash section, processes per row")
+    parser.add_argument("--timeout", type=float, default=120.0,
+                        help="seconds any reply may take beyond its search time")
+    args = parser.parse_args(argv)
+    sections = [s for s in args.only.split(",") if s]
+    unknown = [s for s in sections if s not in SECTIONS]
+    if unknown or args.movetime <= 0 or args.runs <= 0 or args.trials <= 0 or args.timeout <= 0:
+        parser.error(f"sections are {', '.join(SECTIONS)}; counts and times must be positive")
+    ours = [("engine64", args.engine64)] + ([("engine32", args.engine32)] if args.engine32 else [])
+    references = ([GLAURUNG] if "search" in sections else []) + (
+        [ETHEREAL] if "perft" in sections else [])
+    ensure_references(references)
+    try:
+        for section in SECTIONS:
+            if section not in sections:
+                continue
+            if section == "hash":
+                hash_section(ours, args.trials, args.timeout)
+            elif section == "search":
+                search_section(args.engine64, args.engine32, args.movetime, args.runs,
+                               args.timeout)
+            elif section == "perft":
+                perft_section(args.engine64, args.engine32, args.timeout)
+            else:
+                startup_section(ours, args.timeout)
+    except EngineError as e:
+        print(f"benchmark: FAIL: {e}", file=sys.stderr)
+        return 1
     return 0
 
 

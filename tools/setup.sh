@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building and testing the engine needs on Debian 12, and only what is missing.
+# Installs on Debian 12 what the engine needs, and only what is missing:
+#   setup.sh engine   the compiler and CMake, enough to build and start engine64 (tools/run.sh)
+#   setup.sh test     that, plus what the test command needs (tools/test.sh): GoogleTest's
+#                     sources, the 32-bit libraries, Python, `file`, Node.js and npm (default)
 # Runs as root or through sudo; needs no input (CI runs it without standard input).
 set -euo pipefail
 
-packages=(cmake make g++ g++-multilib googletest python3 file)
+level="${1:-test}"
+case "$level" in
+    engine) packages=(cmake make g++) ;;
+    test) packages=(cmake make g++ g++-multilib googletest python3 file) ;;
+    *)
+        echo "setup: unknown level '$level' (engine, test)" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -11,13 +22,15 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-# The game runner needs Node.js and npm; a machine may have them from elsewhere than Debian's
-# packages, so only missing commands are installed.
-command -v node >/dev/null 2>&1 || missing+=(nodejs)
-command -v npm >/dev/null 2>&1 || missing+=(npm)
-# The sources may be present without the package (e.g. a hand-built image).
-if [[ ! -f /usr/src/googletest/CMakeLists.txt ]] && [[ ! " ${missing[*]} " =~ " googletest " ]]; then
-    missing+=(googletest)
+if [[ "$level" == test ]]; then
+    # The game runner needs Node.js and npm; a machine may have them from elsewhere than
+    # Debian's packages, so only missing commands are installed.
+    command -v node >/dev/null 2>&1 || missing+=(nodejs)
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
+    # The sources may be present without the package (e.g. a hand-built image).
+    if [[ ! -f /usr/src/googletest/CMakeLists.txt ]] && [[ ! " ${missing[*]} " =~ " googletest " ]]; then
+        missing+=(googletest)
+    fi
 fi
 
 if [[ ${#missing[@]} -eq 0 ]]; then

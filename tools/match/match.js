@@ -30,7 +30,9 @@ class Engine {
         this.waiters = [];
         this.exited = null;
         this.buffer = '';
-        this.proc = spawn(path, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+        this.lastCommand = '(start)';
+        // A process group of its own, so that kill() also ends the children of a wrapper script.
+        this.proc = spawn(path, [], { stdio: ['pipe', 'pipe', 'pipe'], detached: true });
         this.proc.stdout.setEncoding('latin1');
         this.proc.stdout.on('data', (chunk) => this.onData(chunk));
         this.proc.stderr.on('data', () => {});
@@ -56,12 +58,24 @@ class Engine {
     }
 
     send(line) {
+        this.lastCommand = line;
         if (this.exited === null) this.proc.stdin.write(line + '\n');
     }
 
+    // Ends a program that did not answer, so that a hanging engine never outlives its game.
+    kill() {
+        if (this.exited !== null) return;
+        try {
+            process.kill(-this.proc.pid, 'SIGKILL');
+        } catch (e) {
+            this.proc.kill('SIGKILL');
+        }
+    }
+
     // Resolves with { line, before } for the first line passing `test`; `before` holds the
-    // lines read ahead of it. Rejects on timeout or exit.
-    waitFor(test, timeoutMs) {
+    // lines read ahead of it. Rejects on timeout or exit, naming `what` was awaited and the
+    // last command sent.
+    waitFor(test, timeoutMs, what) {
         return new Promise((resolve, reject) => {
             const seen = [];
             let timer = null;
@@ -78,7 +92,7 @@ class Engine {
                 if (this.exited !== null) {
                     done();
                     const how = this.exited.signal ? `signal ${this.exited.signal}` : `status ${this.exited.code}`;
-                    reject(new Error(`${this.label} exited (${how})`));
+                    reject(new Error(`${this.label} exited (${how}) while waiting for ${what} after '${this.lastCommand}'`));
                 }
             };
             const done = () => {
@@ -87,7 +101,7 @@ class Engine {
             };
             timer = setTimeout(() => {
                 done();
-                reject(new Error(`${this.label}: no reply within ${timeoutMs} ms`));
+                reject(new Error(`${this.label}: no ${what} within ${timeoutMs} ms after '${this.lastCommand}'`));
             }, timeoutMs);
             this.waiters.push(check);
             check();
@@ -99,7 +113,7 @@ class Engine {
         const deadline = Date.now() + 3000;
         while (this.exited === null && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
         if (this.exited === null) {
-            this.proc.kill('SIGKILL');
+            this.kill();
             throw new Error(`${this.label} did not exit after quit`);
         }
         if (this.exited.code !== 0) throw new Error(`${this.label} exit status ${this.exited.code} after quit`);
@@ -132,17 +146,29 @@ function checkSearchOutput(lines, game, label) {
     }
 }
 
-async function startEngine(path, label) {
+async function startEngine(path, label, engines) {
     const engine = new Engine(path, label);
+    engines.push(engine);
     engine.send('uci');
-    await engine.waitFor((l) => l === 'uciok', 5000);
+    await engine.waitFor((l) => l === 'uciok', 5000, 'uciok');
     engine.send('isready');
-    await engine.waitFor((l) => l === 'readyok', 5000);
+    await engine.waitFor((l) => l === 'readyok', 5000, 'readyok');
     return engine;
 }
 
+// A failed game kills both programs, so that one that hangs cannot stall the rest of the run.
 async function playGame(options, whitePath, blackPath, whiteLabel, blackLabel, stats) {
-    const engines = [await startEngine(whitePath, whiteLabel), await startEngine(blackPath, blackLabel)];
+    const engines = [];
+    try {
+        return await playMoves(options, whitePath, blackPath, whiteLabel, blackLabel, stats, engines);
+    } finally {
+        for (const engine of engines) engine.kill();
+    }
+}
+
+async function playMoves(options, whitePath, blackPath, whiteLabel, blackLabel, stats, engines) {
+    await startEngine(whitePath, whiteLabel, engines);
+    await startEngine(blackPath, blackLabel, engines);
     const game = new Chess();
     const clocks = [options.base, options.base];
     const moves = [];
@@ -151,7 +177,7 @@ async function playGame(options, whitePath, blackPath, whiteLabel, blackLabel, s
     for (const engine of engines) {
         engine.send('ucinewgame');
         engine.send('isready');
-        await engine.waitFor((l) => l === 'readyok', 5000);
+        await engine.waitFor((l) => l === 'readyok', 5000, 'readyok');
     }
     while (result === null) {
         const side = game.turn() === 'w' ? 0 : 1;
@@ -160,7 +186,8 @@ async function playGame(options, whitePath, blackPath, whiteLabel, blackLabel, s
         engine.send(position);
         const started = Date.now();
         engine.send(`go wtime ${clocks[0]} btime ${clocks[1]} winc ${options.inc} binc ${options.inc}`);
-        const reply = await engine.waitFor((l) => l.startsWith('bestmove'), clocks[side] + options.grace);
+        const reply = await engine.waitFor((l) => l.startsWith('bestmove'), clocks[side] + options.grace,
+            `bestmove at ply ${moves.length + 1}`);
         const used = Date.now() - started;
         stats.maxUsed = Math.max(stats.maxUsed, used);
         stats.maxShare = Math.max(stats.maxShare, used / Math.max(1, clocks[side]));
