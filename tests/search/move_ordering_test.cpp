@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
 
 using namespace searcha_test;
 

@@ -7,7 +7,7 @@
 #include "core/Clock.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
 
 using namespace searcha_test;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_support.h"
+#include "support/BoardChecks.h"
 
 using namespace board_test;
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"

@@ -11,7 +11,7 @@
 
 #include "core/Output.h"
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
 
 using namespace searcha_test;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Output.h"

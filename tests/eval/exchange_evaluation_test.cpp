@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Legality.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"

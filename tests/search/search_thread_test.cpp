@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Clock.h"
