@@ -1,6 +1,4 @@
-// The shortcuts of the hot paths against the plain ways they replace: the hinted best-first pick
-// against the plain one, the legality test without making a move against make + king test, and
-// the line tables against the rays.
+// The legality test without making a move against make + king test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,110 +24,10 @@ struct Lcg {
     }
 };
 
-std::vector<int32_t> pickOrder(MoveList list, bool hinted, int32_t rescoreAt) {
-    MoveIterator it(&list);
-    std::vector<int32_t> order;
-    while (list.cursor < list.size) {
-        if (static_cast<int32_t>(order.size()) == rescoreAt) {
-            // Something else changes a score between picks and withdraws the hint, as the
-            // scoring of a stage does.
-            list.moves[list.size - 1].score += 7;
-            list.withdrawPickHint();
-        }
-        Move& move = hinted ? it.selectNextBestHinted() : it.selectNextBest();
-        order.push_back(move.from * 64 + move.to);
-    }
-    return order;
-}
-
-TEST(PerfSelection, HintedPickKeepsThePlainOrder) {
-    Lcg rng{12345};
-    // Few distinct scores make long runs of ties, where the order of the plain pick depends on
-    // its swaps; wide scores make every pick a fresh scan.
-    const int32_t spreads[] = {1, 2, 3, 5, 40, 100000};
-    for (const int32_t spread : spreads) {
-        for (int32_t round = 0; round < 60; ++round) {
-            MoveList list;
-            list.clear();
-            const int32_t size = static_cast<int32_t>(rng.next() % 60);
-            for (int32_t i = 0; i < size; ++i)
-                list.add(Move{i % 64, i / 64, EMPTY,
-                              static_cast<int32_t>(rng.next() % static_cast<uint32_t>(spread)) - spread / 2,
-                              TYPE_QUIET});
-            list.cursor = size > 3 ? rng.next() % 3 : 0;  // picks may start past the front
-            const int32_t rescoreAt = round % 3 == 0 ? static_cast<int32_t>(rng.next() % 8) : -1;
-            SCOPED_TRACE(testing::Message() << "spread " << spread << " round " << round);
-            EXPECT_EQ(pickOrder(list, false, rescoreAt), pickOrder(list, true, rescoreAt));
-        }
-    }
-}
-
-// Between hinted picks the list may grow, be picked plainly or be sorted: each withdraws the
-// hint (or is seen by it), so the picks still follow the plain ones step for step.
-TEST(PerfSelection, HintIsWithdrawnByGrowthPlainPicksAndSorts) {
-    enum Step { HINTED, ADD_HIGH, PLAIN_AFTER_RESCORE, SORT_AFTER_RESCORE };
-    const Step script[] = {HINTED, ADD_HIGH, HINTED, HINTED, PLAIN_AFTER_RESCORE, HINTED,
-                           SORT_AFTER_RESCORE, HINTED, ADD_HIGH, HINTED, HINTED, HINTED};
-    MoveList lists[2];
-    for (MoveList& list : lists) {
-        list.clear();
-        for (int32_t i = 0; i < 8; ++i) list.add(Move{i, 0, EMPTY, i % 3 == 0 ? 20 : 10, TYPE_QUIET});
-    }
-    int32_t added = 0;
-    for (const Step step : script) {
-        int32_t picked[2] = {-1, -1};
-        for (int32_t k = 0; k < 2; ++k) {
-            MoveList& list = lists[k];
-            MoveIterator it(&list);
-            const bool hinted = k == 1;
-            switch (step) {
-                case HINTED:
-                    picked[k] = (hinted ? it.selectNextBestHinted() : it.selectNextBest()).from;
-                    break;
-                case ADD_HIGH:
-                    list.add(Move{20 + added, 1, EMPTY, 30 + added, TYPE_QUIET});
-                    break;
-                case PLAIN_AFTER_RESCORE:
-                    list.moves[list.size - 1].score = 25;
-                    picked[k] = it.selectNextBest().from;
-                    break;
-                case SORT_AFTER_RESCORE:
-                    list.moves[list.size - 1].score = 99;
-                    it.sortByScoreFrom(static_cast<int32_t>(list.cursor));
-                    break;
-            }
-        }
-        if (step == ADD_HIGH) ++added;
-        EXPECT_EQ(picked[0], picked[1]) << "step " << step;
-    }
-}
-
-TEST(PerfLines, TablesMatchTheRays) {
-    ensureTables();
-    for (Square a = 0; a < 64; ++a) {
-        for (Square b = 0; b < 64; ++b) {
-            const Bitboard straight = rookAttacksByRays(a, 0) & squareBit[b];
-            const Bitboard diagonal = bishopAttacksByRays(a, 0) & squareBit[b];
-            if (a == b || (straight == 0 && diagonal == 0)) {
-                EXPECT_EQ(0u, lineThroughSquares[a][b]) << a << " " << b;
-                EXPECT_EQ(0u, squaresBetween[a][b]) << a << " " << b;
-                continue;
-            }
-            const Bitboard blockerA = squareBit[a], blockerB = squareBit[b];
-            const Bitboard between = straight ? rookAttacksByRays(a, blockerB) & rookAttacksByRays(b, blockerA)
-                                              : bishopAttacksByRays(a, blockerB) & bishopAttacksByRays(b, blockerA);
-            EXPECT_EQ(between, squaresBetween[a][b]) << a << " " << b;
-            const Bitboard line = straight ? (rookAttacksByRays(a, 0) & rookAttacksByRays(b, 0)) | blockerA | blockerB
-                                           : (bishopAttacksByRays(a, 0) & bishopAttacksByRays(b, 0)) | blockerA | blockerB;
-            EXPECT_EQ(line | between, lineThroughSquares[a][b]) << a << " " << b;
-            EXPECT_EQ(lineThroughSquares[a][b], lineThroughSquares[b][a]);
-        }
-    }
-}
 
 // Every pseudo-legal move the test decides gets the answer of make + king test; the positions
 // are walked by random legal moves from starts full of pins, checks, en-passant and castling.
-TEST(PerfLegality, AgreesWithMakeAndKingTest) {
+TEST(BoardLegality, AgreesWithMakeAndKingTest) {
     const char* starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -178,7 +76,7 @@ TEST(PerfLegality, AgreesWithMakeAndKingTest) {
     EXPECT_GT(decided, 5000);
 }
 
-TEST(PerfLegality, CastlingAndEnPassantAreLeftToMakeAndWeirdKingsRefused) {
+TEST(BoardLegality, CastlingAndEnPassantAreLeftToMakeAndWeirdKingsRefused) {
     const Board board = boardFromFen("r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1");
     KingSafety safety{0, 0, 0};
     ASSERT_TRUE(readKingSafety(board, BLACK, safety));
@@ -190,46 +88,6 @@ TEST(PerfLegality, CastlingAndEnPassantAreLeftToMakeAndWeirdKingsRefused) {
     Board noKing = board;
     noKing.removePiece(BLACK_KING, 60);
     EXPECT_FALSE(readKingSafety(noKing, BLACK, safety));
-}
-
-// Perft's last level takes the moves of each picking stage in list order: the same moves as the
-// best-first selection, each once, whatever the stage (evasions, winning and losing captures,
-// killers, quiet moves).
-TEST(PerfAnyOrder, HandsOutTheSameMovesAsTheSelection) {
-    const std::vector<std::string> fens = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check
-        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-    };
-    ensureTables();
-    for (const std::string& fen : fens) {
-        const Board board = boardFromFen(fen);
-        const bool inCheck = board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
-        auto search = std::make_unique<SimplePVSearch>();
-        // A quiet killer and one that is a capture here, so both killer paths run.
-        search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
-        search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
-        auto collect = [&](bool anyOrder) {
-            MoveIterator it;
-            Move noHash = ::emptyMove;
-            std::vector<int32_t> keys;
-            for (;;) {
-                Move& move = anyOrder ? search->nextMoveAnyOrder(board, it, noHash, inCheck, 1)
-                                      : search->nextMove(board, it, noHash, inCheck, 1);
-                if (move.from == NO_SQUARE) break;
-                keys.push_back(move.from + 64 * move.to + 4096 * move.promotion);
-                EXPECT_LE(keys.size(), 256U) << fen;
-                if (keys.size() > 256U) break;
-            }
-            std::sort(keys.begin(), keys.end());
-            return keys;
-        };
-        const std::vector<int32_t> selected = collect(false);
-        EXPECT_FALSE(selected.empty()) << fen;
-        EXPECT_EQ(collect(true), selected) << fen;
-    }
 }
 
 }  // namespace

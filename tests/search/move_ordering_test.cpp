@@ -1,7 +1,9 @@
 // Staged move selection: the exact order on a crafted position, stale stored moves, every
-// pseudo-legal move exactly once over whole trees, the evasion road, killers and history.
+// pseudo-legal move exactly once over whole trees, the evasion road, killers and history, and
+// the any-order form of perft's last level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -464,4 +466,44 @@ TEST(SearchAOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
     search->addHistory(-1, 0, 5);
     search->addHistory(WHITE_PAWN, 64, 5);
     EXPECT_EQ(0, std::memcmp(before, search->history, sizeof(before)));
+}
+
+// Perft's last level takes the moves of each picking stage in list order: the same moves as the
+// best-first selection, each once, whatever the stage (evasions, winning and losing captures,
+// killers, quiet moves).
+TEST(SearchAOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
+    const std::vector<std::string> fens = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    ensureTables();
+    for (const std::string& fen : fens) {
+        const Board board = boardFromFen(fen);
+        const bool inCheck = board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
+        auto search = std::make_unique<SimplePVSearch>();
+        // A quiet killer and one that is a capture here, so both killer paths run.
+        search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
+        search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
+        auto collect = [&](bool anyOrder) {
+            MoveIterator it;
+            Move noHash = ::emptyMove;
+            std::vector<int32_t> keys;
+            for (;;) {
+                Move& move = anyOrder ? search->nextMoveAnyOrder(board, it, noHash, inCheck, 1)
+                                      : search->nextMove(board, it, noHash, inCheck, 1);
+                if (move.from == NO_SQUARE) break;
+                keys.push_back(move.from + 64 * move.to + 4096 * move.promotion);
+                EXPECT_LE(keys.size(), 256U) << fen;
+                if (keys.size() > 256U) break;
+            }
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        };
+        const std::vector<int32_t> selected = collect(false);
+        EXPECT_FALSE(selected.empty()) << fen;
+        EXPECT_EQ(collect(true), selected) << fen;
+    }
 }

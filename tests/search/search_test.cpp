@@ -389,6 +389,27 @@ TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
 // ---------------------------------------------------------------------------------------------
 // The root widens an aspiration window that the score falls outside of.
 
+TEST(SearchBAspirationWindow, HalfWidthFromTheLastThreeScores) {
+    struct Case {
+        int32_t last, previous, earlier;
+        int32_t halfWidth;
+    };
+    const Case cases[] = {
+        {100, 30, 10, 87},             // d = 70 + 10
+        {5, 5, 5, 23},                 // steady scores
+        {20, 5, 5, 23},                // d = 15
+        {21, 5, 5, 23},                // d = 16: 16 + 7
+        {22, 5, 5, 24},                // d = 17
+        {-40, 0, -30, 62},             // d = 40 + 15
+        {0, 3, 0, 23},                 // d = 3 + 1
+        {1999, -19990, 19990, 41986},  // earlier mate scores widen the window far
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(aspirationHalfWidth(c.last, c.previous, c.earlier), c.halfWidth)
+            << c.last << " " << c.previous << " " << c.earlier;
+    }
+}
+
 class SearchBRootWindow : public ::testing::Test {
 protected:
     // A search object whose root list is built and pre-ordered for `board` (a depth-0 search).

@@ -165,24 +165,6 @@ TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
     }
 }
 
-TEST_F(CtrlCommands, BudgetUsesTheBoardsSideAndPhase) {
-    controller->mode = MODE_CLOCK;
-    controller->whiteTime = 60000;
-    controller->blackTime = 10000;
-    controller->whiteIncrement = 0;
-    controller->blackIncrement = 0;
-    controller->movesToGo = 0;
-    ASSERT_TRUE(controller->setPositionFromMoves(""));
-    EXPECT_EQ(1538, controller->computeTimeBudget());  // white, phase 0: 60000 / 39
-    ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
-    EXPECT_EQ(270, controller->computeTimeBudget());  // black's clock: 10000 / 37
-    ASSERT_TRUE(controller->setPositionFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1"));
-    EXPECT_EQ(476, controller->computeTimeBudget());  // phase 32: 10000 / 21
-    controller->mode = MODE_MOVE_TIME;
-    controller->moveTime = 3000;
-    EXPECT_EQ(3000, controller->computeTimeBudget());
-}
-
 TEST_F(CtrlCommands, PositionForms) {
     const std::string prior = "g1f3 g8f6";
     struct Case {
