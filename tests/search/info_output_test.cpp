@@ -36,7 +36,7 @@ PrincipalVariation lineOf(const std::vector<Move>& moves) {
     return pv;
 }
 
-TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
+TEST(SearchMoveText, CoordinatesAndPromotionLetters) {
     struct Case {
         Move move;
         const char* text;
@@ -60,7 +60,7 @@ TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
     }
 }
 
-TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
+TEST(SearchInfoReport, ScoreTextBoundsAndNodeRate) {
     struct Case {
         int32_t score;
         int64_t timeMs;
@@ -105,7 +105,7 @@ TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
     }
 }
 
-TEST(SearchBInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
+TEST(SearchInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
     auto search = std::make_unique<SimplePVSearch>();
     PrincipalVariation empty;
     empty.clear();
@@ -122,7 +122,7 @@ TEST(SearchBInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
     }
 }
 
-TEST(SearchBInfoReport, NodeCountsBeyond32Bits) {
+TEST(SearchInfoReport, NodeCountsBeyond32Bits) {
     auto search = std::make_unique<SimplePVSearch>();
     search->nodes = INT64_C(6000000000);
     CapturedLines out;

@@ -14,7 +14,7 @@
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
 namespace {
 
@@ -105,7 +105,7 @@ const char* const QUIET_ORDER[] = {"e1f1", "a3d6", "h3f2", "a1b1", "a3c5", "h1h2
 
 }  // namespace
 
-TEST(SearchAOrdering, CraftedPositionComesOutInTheExactOrder) {
+TEST(SearchMoveOrdering, CraftedPositionComesOutInTheExactOrder) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     const int32_t ply = 3;
@@ -162,7 +162,7 @@ TEST(SearchAOrdering, CraftedPositionComesOutInTheExactOrder) {
     EXPECT_EQ(expectedQuiescence, texts(quiet));
 }
 
-TEST(SearchAOrdering, SelectionReturnsReferencesToTheStoredMoves) {
+TEST(SearchMoveOrdering, SelectionReturnsReferencesToTheStoredMoves) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     setKillers(*search, 0, moveFrom("a3b4"), moveFrom("h3g1"));
@@ -187,7 +187,7 @@ struct StaleCase {
 };
 }  // namespace
 
-TEST(SearchAOrdering, StaleStoredMovesNeverHideOrRepeatAMove) {
+TEST(SearchMoveOrdering, StaleStoredMovesNeverHideOrRepeatAMove) {
     // clang-format off
     const StaleCase cases[] = {
         // A killer from a position where a rook went e7e8 is no move here: the four promotions of
@@ -354,7 +354,7 @@ struct TreeCase {
 };
 }  // namespace
 
-TEST(SearchAOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
+TEST(SearchMoveOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     const TreeCase cases[] = {
         {START_FEN, 2},   {KIWIPETE_FEN, 2},
         {ENDGAME_FEN, 3}, {PROMOTION_FEN, 2},
@@ -372,7 +372,7 @@ TEST(SearchAOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     }
 }
 
-TEST(SearchAOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
+TEST(SearchMoveOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
     // The pawn on f2 checks; it is defended by the knight on g4, so the queen taking it would
     // lose the queen, yet evasions are never valued by exchange.
     Board board = boardFromFen("4k3/8/5Q2/8/6n1/8/5p2/4K3 w - - 0 1");
@@ -397,7 +397,7 @@ TEST(SearchAOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
     for (const Move& m : got) EXPECT_NE("f6a1", moveText(m));
 }
 
-TEST(SearchAOrdering, KillerUpdateRules) {
+TEST(SearchMoveOrdering, KillerUpdateRules) {
     // Quiet moves a1a2 and h1h2, the capture a1a4, the en-passant capture e5d6, the promotion
     // b7b8q.
     Board board = boardFromFen("4k3/1P6/8/3pP3/n7/8/8/R3K2R w - d6 0 1");
@@ -435,7 +435,7 @@ TEST(SearchAOrdering, KillerUpdateRules) {
     EXPECT_EQ("a1a2", moveText(search->killers[ply][0]));
 }
 
-TEST(SearchAOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
+TEST(SearchMoveOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
     auto search = std::make_unique<SimplePVSearch>();
     search->addHistory(WHITE_KNIGHT, 21, 5);
     search->addHistory(WHITE_KNIGHT, 21, 3);
@@ -471,7 +471,7 @@ TEST(SearchAOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
 // Perft's last level takes the moves of each picking stage in list order: the same moves as the
 // best-first selection, each once, whatever the stage (evasions, winning and losing captures,
 // killers, quiet moves).
-TEST(SearchAOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
+TEST(SearchMoveOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
     const std::vector<std::string> fens = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",

@@ -13,7 +13,7 @@
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
 namespace {
 
@@ -55,7 +55,7 @@ void expectSameBoard(const Board& before, const Board& after) {
 
 }  // namespace
 
-TEST(SearchAPerft, PublishedTotalsAtSmallDepths) {
+TEST(SearchPerft, PublishedTotalsAtSmallDepths) {
     const PerftCase cases[] = {
         {START_FEN, 1, 20},
         {START_FEN, 2, 400},
@@ -83,7 +83,7 @@ TEST(SearchAPerft, PublishedTotalsAtSmallDepths) {
     }
 }
 
-TEST(SearchAPerft, DepthBounds) {
+TEST(SearchPerft, DepthBounds) {
     Board board = boardFromFen(START_FEN);
     // Depth 0 is the position itself; a negative depth counts as 0.
     for (int32_t depth : {0, -1, -7, INT32_MIN}) {
@@ -98,7 +98,7 @@ TEST(SearchAPerft, DepthBounds) {
     EXPECT_EQ(1, quietPerft(board, 3, MAX_PLY + 1));
 }
 
-TEST(SearchAPerft, ReportLinesOnlyAtTheTopLevel) {
+TEST(SearchPerft, ReportLinesOnlyAtTheTopLevel) {
     Board board = boardFromFen(START_FEN);
     {
         OutputRecorder recorder;
@@ -127,7 +127,7 @@ TEST(SearchAPerft, ReportLinesOnlyAtTheTopLevel) {
     }
 }
 
-TEST(SearchAPerft, KillersAndHistoryLeftByASearchChangeNoTotal) {
+TEST(SearchPerft, KillersAndHistoryLeftByASearchChangeNoTotal) {
     // A search object that has searched before holds killers and history; the selection must
     // still hand out every move once, whatever they are.
     Board board = boardFromFen(KIWIPETE_FEN);

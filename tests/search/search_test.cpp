@@ -156,7 +156,7 @@ struct MateCase {
     int32_t score;
 };
 
-TEST(SearchBMates, ScoreMateAndKeyMove) {
+TEST(SearchMates, ScoreMateAndKeyMove) {
     const MateCase cases[] = {
         {"back rank, white", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, "mate 1", {"a1a8"}, 19999},
         {"back rank, black", "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 3, "mate 1", {"a8a1"}, 19999},
@@ -195,7 +195,7 @@ TEST(SearchBMates, ScoreMateAndKeyMove) {
 // ---------------------------------------------------------------------------------------------
 // Draws the side to move must find to save itself.
 
-TEST(SearchBDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
+TEST(SearchDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
     struct Case {
         const char* name;
         const char* fen;
@@ -223,7 +223,7 @@ TEST(SearchBDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
 // ---------------------------------------------------------------------------------------------
 // Roots without a legal move answer "bestmove (none)" and nothing else, in every mode.
 
-TEST(SearchBNoLegalMove, BestmoveNoneInEveryMode) {
+TEST(SearchNoLegalMove, BestmoveNoneInEveryMode) {
     const char* fens[] = {
         "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
         "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // stalemated
@@ -257,7 +257,7 @@ TEST(SearchBNoLegalMove, BestmoveNoneInEveryMode) {
 // ---------------------------------------------------------------------------------------------
 // Depth 0 (and below): no iteration, no "info" line, the best move of the pre-ordering alone.
 
-TEST(SearchBDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
+TEST(SearchDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
     struct Case {
         const char* fen;
         int32_t depth;
@@ -280,7 +280,7 @@ TEST(SearchBDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
 // Depth limits above the iteration histories are clamped; a dead draw keeps every iteration
 // cheap, so all 98 of them run.
 
-TEST(SearchBDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
+TEST(SearchDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
     const Board board = boardFromFen("8/8/4k3/8/8/3NK3/8/8 w - - 0 1");
     for (const int32_t depth : {98, 99, 1000, std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(depth);
@@ -293,7 +293,7 @@ TEST(SearchBDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
 // ---------------------------------------------------------------------------------------------
 // Timed searches: the rules that end them between iterations.
 
-TEST(SearchBTimedSearch, StopsBetweenIterations) {
+TEST(SearchTimedSearch, StopsBetweenIterations) {
     struct Case {
         const char* name;
         const char* fen;
@@ -321,7 +321,7 @@ TEST(SearchBTimedSearch, StopsBetweenIterations) {
     }
 }
 
-TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
+TEST(SearchTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
     const Board board = boardFromFen(startPositionFen);
     for (const int64_t budget : {INT64_C(0), INT64_C(10), INT64_C(-1000)}) {
         SCOPED_TRACE(budget);
@@ -336,7 +336,7 @@ TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
 // ---------------------------------------------------------------------------------------------
 // The stop flag.
 
-TEST(SearchBStop, RaisedBeforeTheSearchKeepsThePartialFirstIteration) {
+TEST(SearchStop, RaisedBeforeTheSearchKeepsThePartialFirstIteration) {
     const Board board = boardFromFen(startPositionFen);
     controller()->stopRequested = true;
     const SearchRun run = runFixedDepth(board, 10);
@@ -348,7 +348,7 @@ TEST(SearchBStop, RaisedBeforeTheSearchKeepsThePartialFirstIteration) {
     EXPECT_FALSE(controller()->stopRequested);
 }
 
-TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
+TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
     const Board board =
         boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
     Limits limits;
@@ -389,7 +389,7 @@ TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
 // ---------------------------------------------------------------------------------------------
 // The root widens an aspiration window that the score falls outside of.
 
-TEST(SearchBAspirationWindow, HalfWidthFromTheLastThreeScores) {
+TEST(SearchAspirationWindow, HalfWidthFromTheLastThreeScores) {
     struct Case {
         int32_t last, previous, earlier;
         int32_t halfWidth;
@@ -410,7 +410,7 @@ TEST(SearchBAspirationWindow, HalfWidthFromTheLastThreeScores) {
     }
 }
 
-class SearchBRootWindow : public ::testing::Test {
+class SearchRootWindow : public ::testing::Test {
 protected:
     // A search object whose root list is built and pre-ordered for `board` (a depth-0 search).
     std::unique_ptr<SimplePVSearch> preparedSearch(const Board& board) {
@@ -426,7 +426,7 @@ protected:
     }
 };
 
-TEST_F(SearchBRootWindow, FailHighRaisesBetaInGrowingSteps) {
+TEST_F(SearchRootWindow, FailHighRaisesBetaInGrowingSteps) {
     const Board board = boardFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     auto search = preparedSearch(board);
     search->aspirationDelta = 10;
@@ -456,7 +456,7 @@ TEST_F(SearchBRootWindow, FailHighRaisesBetaInGrowingSteps) {
     EXPECT_EQ(pv.moves[0].score, 19999);
 }
 
-TEST_F(SearchBRootWindow, FailLowLowersAlphaAndSearchesAgain) {
+TEST_F(SearchRootWindow, FailLowLowersAlphaAndSearchesAgain) {
     const Board board = boardFromFen(startPositionFen);
     auto search = preparedSearch(board);
     search->aspirationDelta = 10;
@@ -485,7 +485,7 @@ TEST_F(SearchBRootWindow, FailLowLowersAlphaAndSearchesAgain) {
 // ---------------------------------------------------------------------------------------------
 // Determinism: a search from a fresh object and a cleared table repeats itself exactly.
 
-TEST(SearchBDeterminism, SameSearchSameNodesAndLines) {
+TEST(SearchDeterminism, SameSearchSameNodesAndLines) {
     const Board boards[] = {
         boardFromFen(startPositionFen),
         boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"),
@@ -576,9 +576,9 @@ const std::regex kBestMoveLine(
 
 void PrintTo(const Position& position, std::ostream* out) { *out << position.name; }
 
-class SearchBLines : public ::testing::TestWithParam<Position> {};
+class SearchLines : public ::testing::TestWithParam<Position> {};
 
-TEST_P(SearchBLines, GrammarAndLegalMoves) {
+TEST_P(SearchLines, GrammarAndLegalMoves) {
     const Position& p = GetParam();
     const Board root = p.fen != nullptr ? boardFromFen(p.fen) : boardFromMoves(p.moves);
     const SearchRun run = runFixedDepth(root, p.depth);
@@ -643,6 +643,6 @@ std::string positionName(const ::testing::TestParamInfo<Position>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchB, SearchBLines, ::testing::ValuesIn(kPositions), positionName);
+INSTANTIATE_TEST_SUITE_P(Search, SearchLines, ::testing::ValuesIn(kPositions), positionName);
 
 }  // namespace

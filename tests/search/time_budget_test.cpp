@@ -48,7 +48,7 @@ const DivisorRow divisorRows[] = {
 };
 }  // namespace
 
-TEST(CtrlTimeBudget, DivisorRowsByClockAndPhase) {
+TEST(SearchTimeBudget, DivisorRowsByClockAndPhase) {
     for (const DivisorRow& row : divisorRows) {
         SCOPED_TRACE(row.clock);
         EXPECT_EQ(row.phase0, clockBudget(WHITE, 0, row.clock, 0, 777777, 0));
@@ -60,7 +60,7 @@ TEST(CtrlTimeBudget, DivisorRowsByClockAndPhase) {
     }
 }
 
-TEST(CtrlTimeBudget, IncrementsMovesToGoAndMoveTime) {
+TEST(SearchTimeBudget, IncrementsMovesToGoAndMoveTime) {
     struct Case {
         SearchMode mode;
         Color side;
@@ -86,7 +86,7 @@ TEST(CtrlTimeBudget, IncrementsMovesToGoAndMoveTime) {
     }
 }
 
-TEST(CtrlTimeBudget, NeverSpendsMoreThanTheClockAllows) {
+TEST(SearchTimeBudget, NeverSpendsMoreThanTheClockAllows) {
     struct Case {
         int64_t clock, increment;
         int32_t movesToGo;
@@ -108,7 +108,7 @@ TEST(CtrlTimeBudget, NeverSpendsMoreThanTheClockAllows) {
     }
 }
 
-TEST(CtrlTimeBudget, ExtremeValuesSaturate) {
+TEST(SearchTimeBudget, ExtremeValuesSaturate) {
     struct Case {
         SearchMode mode;
         int64_t clock, increment;
@@ -133,7 +133,7 @@ TEST(CtrlTimeBudget, ExtremeValuesSaturate) {
     }
 }
 
-TEST(CtrlTimeBudget, DeadlineSaturates) {
+TEST(SearchTimeBudget, DeadlineSaturates) {
     struct Case {
         int64_t now;
         int64_t budgetMs;
@@ -157,7 +157,7 @@ TEST(CtrlTimeBudget, DeadlineSaturates) {
     }
 }
 
-TEST(CtrlTimeBudget, PredictionOfTheNextIteration) {
+TEST(SearchTimeBudget, PredictionOfTheNextIteration) {
     struct Case {
         int64_t earlier, previous, last, budget;
         bool stops;
@@ -181,7 +181,7 @@ TEST(CtrlTimeBudget, PredictionOfTheNextIteration) {
     }
 }
 // The controller is shared by the whole test program: a new game restores its limits.
-class CtrlTimeBudgetOfThePosition : public testing::Test {
+class SearchTimeBudgetOfThePosition : public testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
@@ -192,7 +192,7 @@ protected:
     SearchController* controller = nullptr;
 };
 
-TEST_F(CtrlTimeBudgetOfThePosition, BudgetUsesTheBoardsSideAndPhase) {
+TEST_F(SearchTimeBudgetOfThePosition, BudgetUsesTheBoardsSideAndPhase) {
     controller->mode = MODE_CLOCK;
     controller->whiteTime = 60000;
     controller->blackTime = 10000;

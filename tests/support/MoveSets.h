@@ -16,7 +16,7 @@
 #include "core/Random.h"
 #include "core/Squares.h"
 
-namespace searcha_test {
+namespace move_sets {
 
 using ::boardFromFen;
 using ::ensureTables;
@@ -118,4 +118,4 @@ const char* const MIDDLEGAME_FEN =
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 const char* const MAX_MOVES_FEN = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
 
-}  // namespace searcha_test
+}  // namespace move_sets

@@ -52,7 +52,7 @@ std::string runLine(const std::string& text, void (Uci::*handler)()) {
 }
 
 // The controller is shared by the whole test program: each test restores what it changes.
-class CtrlCommands : public testing::Test {
+class UciHandlers : public testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
@@ -114,7 +114,7 @@ void writeFields(SearchController& c, const GoFields& f) {
 }
 }  // namespace
 
-TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
+TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
     constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
     constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
     // Before each line: values that no line below produces.
@@ -165,7 +165,7 @@ TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
     }
 }
 
-TEST_F(CtrlCommands, PositionForms) {
+TEST_F(UciHandlers, PositionForms) {
     const std::string prior = "g1f3 g8f6";
     struct Case {
         std::string line;
@@ -208,7 +208,7 @@ TEST_F(CtrlCommands, PositionForms) {
     }
 }
 
-TEST_F(CtrlCommands, HashSizes) {
+TEST_F(UciHandlers, HashSizes) {
     struct Case {
         std::string line;
         int64_t hashSizeMb;
@@ -241,7 +241,7 @@ TEST_F(CtrlCommands, HashSizes) {
     EXPECT_EQ("4294967298", optionValue("Hash"));
 }
 
-TEST_F(CtrlCommands, UnallocatableHashKeepsThePreviousTable) {
+TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
     runLine("setoption name Hash value 2", &Uci::handleSetOption);
     TranspositionTable* before = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
@@ -264,7 +264,7 @@ TEST_F(CtrlCommands, UnallocatableHashKeepsThePreviousTable) {
     }
 }
 
-TEST_F(CtrlCommands, OtherOptionsAndNames) {
+TEST_F(UciHandlers, OtherOptionsAndNames) {
     TranspositionTable* table = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
     controller->storeTableEntry(0x1111111100000000ull, 5, 5, 0, BOUND_EXACT, move);
@@ -293,7 +293,7 @@ TEST_F(CtrlCommands, OtherOptionsAndNames) {
     EXPECT_FALSE(controller->probeTableEntry(0x1111111100000000ull, out, 0));
 }
 
-TEST_F(CtrlCommands, NewGameResetsPositionTableAndLimits) {
+TEST_F(UciHandlers, NewGameResetsPositionTableAndLimits) {
     ASSERT_TRUE(controller->setPositionFromMoves("d2d4 d7d5"));
     writeFields(*controller, GoFields{3, 1, 2, 3, 4, 5, 6, 7, true});
     controller->threadCount = 6;
@@ -324,7 +324,7 @@ TEST_F(CtrlCommands, NewGameResetsPositionTableAndLimits) {
     EXPECT_FALSE(controller->probeTableEntry(0x2222222200000000ull, out, 0));
 }
 
-TEST_F(CtrlCommands, PerftReportsAndKeepsThePosition) {
+TEST_F(UciHandlers, PerftReportsAndKeepsThePosition) {
     struct Case {
         std::string line;
         std::string moves;  // the position it counts
