@@ -12,6 +12,7 @@
 #include "core/Attacks.h"
 #include "eval/Evaluator.h"
 #include "search/SimplePVSearch.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ struct Lcg {
 // are walked by random legal moves from starts full of pins, checks, en-passant and castling.
 TEST(BoardLegality, AgreesWithMakeAndKingTest) {
     const char* starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        START_FEN,
+        KIWIPETE_FEN,
+        POSITION3_FEN,
+        POSITION4_FEN,
         "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",
         "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
         "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1",

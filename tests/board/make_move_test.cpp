@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
@@ -42,7 +43,7 @@ TEST(BoardMakeMove, SpecialMovesReachTheRightPosition) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "h1h8", "r3k2R/8/8/8/8/8/8/R3K3 b Qq - 0 1"},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 5 1", "a8a1", "4k2r/8/8/8/8/8/8/r3K2R w Kk - 0 2"},
         // The double push marks the pawn itself, capturable or not.
-        {startPositionFen, "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {startPositionFen, "e2e4", AFTER_E2E4_FEN},
         // En passant takes the pawn beside, not a piece on the destination.
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 3 1", "e5d6", "4k3/8/3P4/8/8/8/8/4K3 b - - 0 1"},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 3 1", "e4d3", "4k3/8/8/8/8/3p4/8/4K3 w - - 0 2"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
@@ -18,11 +19,11 @@ TEST(BoardGeneration, ListsComeInTheFixedOrder) {
         const char* moves;
     };
     const std::vector<Case> cases = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", &Board::addAllMoves,
+        {START_FEN, &Board::addAllMoves,
          "a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 b1a3 "
          "b1c3 g1f3 g1h3"},
         // Black pawns go downwards, so the double push is the lower square and comes first.
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", &Board::addAllMoves,
+        {AFTER_E2E4_FEN, &Board::addAllMoves,
          "a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 e7e5 e7e6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6 b8a6 "
          "b8c6 g8f6 g8h6"},
         // Captures before pushes; promotions queen, knight, rook, bishop; king side castles first.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
@@ -46,8 +47,8 @@ TEST(BoardSelfTest, ReportOnTwoPositions) {
     };
     const int64_t passes = 2000;
     for (const Case& c :
-         {Case{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "0", 1},
-          Case{"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "1", 1}}) {
+         {Case{START_FEN, "0", 1},
+          Case{AFTER_E2E4_FEN, "1", 1}}) {
         Board board = boardFromFen(c.fen);
         const Board before = board;
         ::testing::internal::CaptureStdout();

@@ -13,6 +13,7 @@
 
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
+#include "support/TestPositions.h"
 
 using namespace move_sets;
 
@@ -357,8 +358,8 @@ struct TreeCase {
 TEST(SearchMoveOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     const TreeCase cases[] = {
         {START_FEN, 2},   {KIWIPETE_FEN, 2},
-        {ENDGAME_FEN, 3}, {PROMOTION_FEN, 2},
-        {TRICKY_FEN, 2},  {MIDDLEGAME_FEN, 1},
+        {POSITION3_FEN, 3}, {POSITION4_FEN, 2},
+        {POSITION5_FEN, 2},  {POSITION6_FEN, 1},
         {ORDER_FEN, 1},   {"4k3/1P6/8/3pP3/8/8/6p1/R3K2R w KQ d6 0 1", 2},
     };
     uint32_t seed = 12345;
@@ -473,9 +474,9 @@ TEST(SearchMoveOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
 // killers, quiet moves).
 TEST(SearchMoveOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
     const std::vector<std::string> fens = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        KIWIPETE_FEN,
+        POSITION4_FEN,
+        POSITION5_FEN,
         "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check
         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
     };

@@ -12,6 +12,7 @@
 #include "core/Output.h"
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
+#include "support/TestPositions.h"
 
 using namespace move_sets;
 
@@ -64,11 +65,11 @@ TEST(SearchPerft, PublishedTotalsAtSmallDepths) {
         {KIWIPETE_FEN, 1, 48},
         {KIWIPETE_FEN, 2, 2039},
         {KIWIPETE_FEN, 3, 97862},
-        {ENDGAME_FEN, 4, 43238},
-        {PROMOTION_FEN, 3, 9467},
-        {TRICKY_FEN, 3, 62379},
-        {MIDDLEGAME_FEN, 3, 89890},
-        {MAX_MOVES_FEN, 1, 218},
+        {POSITION3_FEN, 4, 43238},
+        {POSITION4_FEN, 3, 9467},
+        {POSITION5_FEN, 3, 62379},
+        {POSITION6_FEN, 3, 89890},
+        {MOST_MOVES_FEN, 1, 218},
         // Checkmated and stalemated: no legal move at all.
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 1, 0},
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0},

@@ -22,6 +22,7 @@
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -530,12 +531,12 @@ struct Position {
 };
 
 const Position kPositions[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 6},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 5},
-    {"rook endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", 8},
-    {"promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", 6},
-    {"middlegame", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "", 6},
-    {"symmetric", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "",
+    {"start", START_FEN, "", 6},
+    {"kiwipete", KIWIPETE_FEN, "", 5},
+    {"rook endgame", POSITION3_FEN, "", 8},
+    {"promotions", POSITION4_FEN, "", 6},
+    {"middlegame", POSITION5_FEN, "", 6},
+    {"symmetric", POSITION6_FEN, "",
      4},
     {"in check", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "", 7},
     {"double check", "4k3/8/8/4r3/8/3n4/8/4K3 w - - 0 1", "", 7},

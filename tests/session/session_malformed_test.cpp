@@ -13,6 +13,7 @@
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
 #include "support/UciSession.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -37,13 +38,11 @@ struct BadLine {
     bool tableFailure = false;  // the allocation failure message goes to standard error
 };
 
-const std::string KIWIPETE_FEN =
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const std::string KIWIPETE_PLACEMENT = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R";
-const std::string START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+const std::string KIWIPETE_PLACEMENT = placementOf(KIWIPETE_FEN);
+const std::string START_PLACEMENT = placementOf(START_FEN);
 const std::string PROMOTION_FEN = "8/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
 // Every case starts from this position, so a refused command that changed it would show.
-const std::string BASELINE = "position fen " + KIWIPETE_FEN;
+const std::string BASELINE = std::string("position fen ") + KIWIPETE_FEN;
 constexpr int64_t KIWIPETE = 2039;  // perft 2 of the baseline
 constexpr int64_t START = 400;      // perft 2 of the start position
 constexpr int64_t AFTER_E4 = 600;   // perft 2 after 1. e4
@@ -170,7 +169,7 @@ std::vector<BadLine> badLines() {
         acceptedFen("en passant one character", START_PLACEMENT + " w KQkq e 0 1", START),
         acceptedFen("en passant three characters", START_PLACEMENT + " w KQkq e63 0 1", START),
         acceptedFen("en passant that no pawn can take",
-                    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", AFTER_E4),
+                    AFTER_E2E4_FEN, AFTER_E4),
         acceptedFen("en passant sound",
                     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 707),
         acceptedFen("huge clocks", KIWIPETE_PLACEMENT + " w KQkq - 99999999999 99999999999",
@@ -181,10 +180,10 @@ std::vector<BadLine> badLines() {
                     KIWIPETE),
         acceptedFen("clocks not numbers", KIWIPETE_PLACEMENT + " w KQkq - abc def", KIWIPETE),
         acceptedFen("counters missing", KIWIPETE_PLACEMENT + " w KQkq -", KIWIPETE),
-        acceptedFen("extra fields", KIWIPETE_FEN + " extra fields 7 here", KIWIPETE),
+        acceptedFen("extra fields", std::string(KIWIPETE_FEN) + " extra fields 7 here", KIWIPETE),
         acceptedFen("carriage return after the counters", "4k3/8/8/8/8/8/8/4K2R w K - 0 1\r", 66),
         acceptedFen("black to move", KIWIPETE_PLACEMENT + " b KQkq - 0 1", 2053),
-        silent("moves keyword without a list", "position fen " + KIWIPETE_FEN + " moves", KIWIPETE),
+        silent("moves keyword without a list", "position fen " + std::string(KIWIPETE_FEN) + " moves", KIWIPETE),
         answer("huge half-move clock, then a search",
                "position fen " + KIWIPETE_PLACEMENT + " w KQkq - 2147483647 1\ngo depth 3"),
         answer("move counter at its limit, moves, then a search",
