@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/EngineTables.h"
+#include "support/TestPositions.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -38,7 +39,6 @@ uint64_t keyOfFen(const std::string& fen) {
     return board.getHashKey();
 }
 
-const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q2/PPPBBPPP/R3K2R w KQkq - 0 1";
 const std::string sicilianFen = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2";
 
 // Runs one command line through its handler, as the command loop does, and returns what it
@@ -177,9 +177,9 @@ TEST_F(UciHandlers, PositionForms) {
         {"position startpos moves e2e4 e7e5", keyAfterMoves("e2e4 e7e5"), ""},
         {"position startpos", keyAfterMoves(""), ""},
         {"position startpos moves ", keyAfterMoves(""), ""},
-        {"position fen " + kiwipete, keyOfFen(kiwipete), ""},
+        {"position fen " + std::string(KIWIPETE_FEN), keyOfFen(KIWIPETE_FEN), ""},
         {"position fen " + startPositionFen + " moves e2e4 c7c5", keyOfFen(sicilianFen), ""},
-        {"position fen " + kiwipete + " moves ", keyOfFen(kiwipete), ""},
+        {"position fen " + std::string(KIWIPETE_FEN) + " moves ", keyOfFen(KIWIPETE_FEN), ""},
         {"position", priorKey, ""},
         {"position somewhere else", priorKey, ""},
         {"position startpos moves e2e4 xx e7e5", keyAfterMoves("e2e4"),
