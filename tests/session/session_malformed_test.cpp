@@ -1,18 +1,21 @@
-// One long session of bad input against the real program, the way a broken or hostile GUI
-// might talk to it: broken FENs, impossible positions, illegal and endless move lists, absurd
-// numbers for "go", "setoption" and "perft", huge lines and stray bytes. After every bad line
-// the engine must answer "isready", must have said exactly what its reply rules say (one
-// "info string" line for each refusal), and its position must be exactly the one it should be,
-// checked by "perft 2". No crash, no hang, no sanitizer report, exit status 0 at the end.
+// Sessions of bad input against the real program, the way a broken or hostile GUI might talk
+// to it, one session per family of lines: broken FENs, impossible positions, illegal and endless
+// move lists, absurd numbers for "go", "setoption" and "perft", huge lines and stray bytes.
+// After every bad line the engine must answer "isready", must have said exactly what its reply
+// rules say (one "info string" line for each refusal), and its position must be exactly the one
+// it should be, checked by "perft 2". No crash, no hang, no sanitizer report, exit status 0 at
+// the end of each session.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
 #include "support/UciSession.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -37,13 +40,11 @@ struct BadLine {
     bool tableFailure = false;  // the allocation failure message goes to standard error
 };
 
-const std::string KIWIPETE_FEN =
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const std::string KIWIPETE_PLACEMENT = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R";
-const std::string START_PLACEMENT = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+const std::string KIWIPETE_PLACEMENT = placementOf(KIWIPETE_FEN);
+const std::string START_PLACEMENT = placementOf(START_FEN);
 const std::string PROMOTION_FEN = "8/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
 // Every case starts from this position, so a refused command that changed it would show.
-const std::string BASELINE = "position fen " + KIWIPETE_FEN;
+const std::string BASELINE = std::string("position fen ") + KIWIPETE_FEN;
 constexpr int64_t KIWIPETE = 2039;  // perft 2 of the baseline
 constexpr int64_t START = 400;      // perft 2 of the start position
 constexpr int64_t AFTER_E4 = 600;   // perft 2 after 1. e4
@@ -111,10 +112,21 @@ BadLine perft(const std::string& name, const std::string& line, int64_t count) {
     return c;
 }
 
-std::vector<BadLine> badLines() {
+// One family of bad lines, sent in order to one engine process. A family shares its process,
+// so that a case may rely on the ones before it (a search after a refused table), and a failure
+// names its family; one process per line would cost a start-up each under the sanitizers.
+struct Family {
+    std::string name;
+    std::vector<BadLine> lines;
+};
+
+void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
+
+std::vector<Family> families() {
     const std::string megabyte(1 << 20, 'x');
     const std::string shuffle = knightShuffle();
     return {
+        {"RefusedFens", {
         // FENs that describe no position: refused, the position stays.
         refusedFen("fen garbage", "garbage"),
         refused("fen empty", "position fen ", KIWIPETE),
@@ -155,7 +167,8 @@ std::vector<BadLine> badLines() {
                    "rnbqkbnr/pppp\xc3\xa9pp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
         refusedFen("fen megabyte placement", megabyte + " w - - 0 1"),
         refused("fen refused, moves not played", "position fen garbage moves e2e4", KIWIPETE),
-
+        }},
+        {"RepairedFenFields", {
         // FENs with fields that cannot hold: the field is dropped, the position is set.
         acceptedFen("castling rights without rooks", "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", 25),
         acceptedFen("castling field garbage", "r3k2r/8/8/8/8/8/8/R3K2R w XYZ - 0 1", 482),
@@ -170,7 +183,7 @@ std::vector<BadLine> badLines() {
         acceptedFen("en passant one character", START_PLACEMENT + " w KQkq e 0 1", START),
         acceptedFen("en passant three characters", START_PLACEMENT + " w KQkq e63 0 1", START),
         acceptedFen("en passant that no pawn can take",
-                    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", AFTER_E4),
+                    AFTER_E2E4_FEN, AFTER_E4),
         acceptedFen("en passant sound",
                     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 707),
         acceptedFen("huge clocks", KIWIPETE_PLACEMENT + " w KQkq - 99999999999 99999999999",
@@ -181,10 +194,10 @@ std::vector<BadLine> badLines() {
                     KIWIPETE),
         acceptedFen("clocks not numbers", KIWIPETE_PLACEMENT + " w KQkq - abc def", KIWIPETE),
         acceptedFen("counters missing", KIWIPETE_PLACEMENT + " w KQkq -", KIWIPETE),
-        acceptedFen("extra fields", KIWIPETE_FEN + " extra fields 7 here", KIWIPETE),
+        acceptedFen("extra fields", std::string(KIWIPETE_FEN) + " extra fields 7 here", KIWIPETE),
         acceptedFen("carriage return after the counters", "4k3/8/8/8/8/8/8/4K2R w K - 0 1\r", 66),
         acceptedFen("black to move", KIWIPETE_PLACEMENT + " b KQkq - 0 1", 2053),
-        silent("moves keyword without a list", "position fen " + KIWIPETE_FEN + " moves", KIWIPETE),
+        silent("moves keyword without a list", "position fen " + std::string(KIWIPETE_FEN) + " moves", KIWIPETE),
         answer("huge half-move clock, then a search",
                "position fen " + KIWIPETE_PLACEMENT + " w KQkq - 2147483647 1\ngo depth 3"),
         answer("move counter at its limit, moves, then a search",
@@ -195,7 +208,8 @@ std::vector<BadLine> badLines() {
                "position fen " + START_PLACEMENT + " w KQkq - 0 -2147483648 moves " + shuffle +
                    "\ngo depth 3",
                START),
-
+        }},
+        {"MoveLists", {
         // Move lists: a refused move stops the list; the moves before it stay played.
         refused("move 0000", "position startpos moves 0000", START),
         refused("move off the board", "position startpos moves e2e9", START),
@@ -245,7 +259,8 @@ std::vector<BadLine> badLines() {
         silent("position with an unknown word", "position kiwipete", KIWIPETE),
         silent("position fen without a blank", "position fen", KIWIPETE),
         silent("startpos glued to a word", "position startposition", START),
-
+        }},
+        {"GoNumbers", {
         // "go" with numbers that are missing, negative, huge or no numbers: always one answer.
         answer("go depth missing", "go depth"),
         answer("go depth negative", "go depth -5"),
@@ -293,7 +308,8 @@ std::vector<BadLine> badLines() {
         answerWhenEnded("go infinite", "go infinite"),
         answerWhenEnded("go ponder", "go ponder", "ponderhit"),
         answerWhenEnded("go infinite with junk", "go infinite \xff" + nul() + "junk"),
-
+        }},
+        {"Options", {
         // "setoption": absurd and missing values, unknown names. Nothing is printed; a table
         // that cannot be had is reported on standard error and the old one kept.
         option("hash negative", "setoption name Hash value -5"),
@@ -319,7 +335,8 @@ std::vector<BadLine> badLines() {
         option("value before name", "setoption value 5 name Hash"),
         option("megabyte name", "setoption name " + megabyte + " value 1"),
         answer("a search after the options", "go depth 3"),
-
+        }},
+        {"PerftDepths", {
         // "perft" with depths it cannot take as they are. (Depths that wrap to large positive
         // numbers are capped at 100, which no test can wait for.)
         perftOfDepth0("perft negative", "perft -7"),
@@ -336,7 +353,8 @@ std::vector<BadLine> badLines() {
         perft("perft with carriage return", "perft 2\r", KIWIPETE),
         perftOfDepth0("perft with bytes above 127", "perft \xff"),
         perft("perft with NUL", "perft 1" + nul() + "5", 48),
-
+        }},
+        {"UnknownAndIdleLines", {
         // Lines that name no command, and idle commands.
         unknown("megabyte line", megabyte),
         unknown("megabyte of blanks", std::string(1 << 20, ' ')),
@@ -353,6 +371,7 @@ std::vector<BadLine> badLines() {
         silent("ponderhit while idle", "ponderhit", KIWIPETE),
         silent("none with junk", "none \xff" + nul(), KIWIPETE),
         silent("ucinewgame with junk", "ucinewgame \xff junk", START),
+        }},
     };
 }
 
@@ -419,9 +438,17 @@ std::vector<BadLine> badLines() {
     return ::testing::AssertionSuccess();
 }
 
-TEST(SessionMalformedInput, BatteryLeavesTheEngineSound) {
-    const std::vector<BadLine> cases = badLines();
-    ASSERT_GE(cases.size(), 100u);
+TEST(SessionMalformedBattery, HoldsEveryLine) {
+    uint64_t total = 0;
+    for (const Family& family : families()) total += family.lines.size();
+    EXPECT_GE(total, 100u);
+}
+
+class SessionMalformedInput : public ::testing::TestWithParam<Family> {};
+
+TEST_P(SessionMalformedInput, EveryLineLeavesTheEngineSound) {
+    const std::vector<BadLine>& cases = GetParam().lines;
+    ASSERT_FALSE(cases.empty());
     UciSession session;
     ASSERT_TRUE(session.start());
     const std::string tableFailure = "Failed to allocate memory for transposition table: ";
@@ -451,5 +478,8 @@ TEST(SessionMalformedInput, BatteryLeavesTheEngineSound) {
     EXPECT_EQ(rest, "");
     EXPECT_EQ(session.newErrorText(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Battery, SessionMalformedInput, ::testing::ValuesIn(families()),
+                         [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 }  // namespace

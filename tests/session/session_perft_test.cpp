@@ -12,21 +12,10 @@
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
 #include "support/UciSession.h"
+#include "support/TestPositions.h"
 
 namespace {
 
-const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const std::string KIWIPETE_FEN =
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const std::string POSITION3_FEN = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
-const std::string POSITION4_FEN =
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
-const std::string POSITION4_MIRRORED_FEN =
-    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1";
-const std::string POSITION5_FEN = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
-const std::string POSITION6_FEN =
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-const std::string MOST_MOVES_FEN = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
 const std::string WHITE_MATED_FEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
 const std::string BLACK_STALEMATED_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 
@@ -206,7 +195,7 @@ TEST(SessionSelfTest, ReportOfTheFourBoards) {
 
     UciSession session;
     ASSERT_TRUE(session.start());
-    session.send("position fen " + KIWIPETE_FEN);
+    session.send("position fen " + std::string(KIWIPETE_FEN));
     session.send("test");
     const int64_t timeout = int64_t(120) * 1000;
     ASSERT_TRUE(session.expect("teste -----------------------------", timeout));

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "support/EngineProcess.h"
+#include "support/TestPositions.h"
 #include "support/UciSession.h"
 
 namespace {
 
-const std::string KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const std::string KIWIPETE = KIWIPETE_FEN;
 // White mates at once with a1a8, and with nothing else.
 const std::string MATE_IN_ONE = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
 

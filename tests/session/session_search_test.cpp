@@ -10,16 +10,17 @@
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
 #include "support/UciSession.h"
+#include "support/TestPositions.h"
 
 namespace {
 
 const std::string START = "position startpos";
 const std::string AFTER_E4 = "position startpos moves e2e4";
 const std::string KIWIPETE =
-    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    std::string("position fen ") + KIWIPETE_FEN;
 const std::string MIDDLEGAME =
-    "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-const std::string ROOK_ENDGAME = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+    std::string("position fen ") + POSITION6_FEN;
+const std::string ROOK_ENDGAME = std::string("position fen ") + POSITION3_FEN;
 const std::string BLACK_IN_CHECK =
     "position fen rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3";
 const std::string PAWN_ON_SEVENTH = "position fen 8/4P1k1/8/8/8/8/5K2/8 w - - 0 1";
@@ -582,9 +583,6 @@ TEST_P(SessionSearchPosition, SetsOrRefuses) {
     ASSERT_TRUE(session.readSearchAnswer(answer));
 }
 
-const std::string KIWIPETE_FEN =
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionSearchPosition,
     ::testing::Values(
@@ -593,8 +591,8 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"startpos_empty_list", {KIWIPETE, "position startpos moves "}, 0, 400},
         PositionCase{
             "startpos_en_passant", {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6"}, 0, 874},
-        PositionCase{"fen", {"position fen " + KIWIPETE_FEN}, 0, 2039},
-        PositionCase{"fen_moves", {"position fen " + KIWIPETE_FEN + " moves e1c1 h3g2"}, 0, 2241},
+        PositionCase{"fen", {"position fen " + std::string(KIWIPETE_FEN)}, 0, 2039},
+        PositionCase{"fen_moves", {"position fen " + std::string(KIWIPETE_FEN) + " moves e1c1 h3g2"}, 0, 2241},
         PositionCase{"fen_en_passant_target",
                      {"position fen rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
                      0,
@@ -616,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      835},
         PositionCase{"refused_move_after_fen",
-                     {"position fen " + KIWIPETE_FEN + " moves a2a3 a3a4 e8g8"},
+                     {"position fen " + std::string(KIWIPETE_FEN) + " moves a2a3 a3a4 e8g8"},
                      1,
                      2186},
         PositionCase{"promotion_needs_its_letter", {PAWN_ON_SEVENTH + " moves e7e8"}, 1, 77},

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "board_support.h"
+#include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
 namespace {
-
-const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const char* const POSITION_3 = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
-const char* const POSITION_4 = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
-const char* const POSITION_4_MIRRORED =
-    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1";
-const char* const POSITION_5 = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
-const char* const POSITION_6 =
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
 int64_t perft(Board& board, int32_t depth) {
     MoveIterator it;
@@ -43,9 +35,9 @@ TEST(BoardPerft, PublishedTotals) {
         int64_t leaves;
     };
     const std::vector<Case> cases = {
-        {startPositionFen, 1, 20},      {startPositionFen, 4, 197281}, {KIWIPETE, 1, 48},
-        {KIWIPETE, 3, 97862},           {POSITION_3, 4, 43238},        {POSITION_4, 3, 9467},
-        {POSITION_4_MIRRORED, 3, 9467}, {POSITION_5, 3, 62379},        {POSITION_6, 3, 89890},
+        {startPositionFen, 1, 20},      {startPositionFen, 4, 197281}, {KIWIPETE_FEN, 1, 48},
+        {KIWIPETE_FEN, 3, 97862},           {POSITION3_FEN, 4, 43238},        {POSITION4_FEN, 3, 9467},
+        {POSITION4_MIRRORED_FEN, 3, 9467}, {POSITION5_FEN, 3, 62379},        {POSITION6_FEN, 3, 89890},
     };
     for (const Case& c : cases) {
         Board board = boardFromFen(c.fen);
@@ -56,7 +48,7 @@ TEST(BoardPerft, PublishedTotals) {
 }
 
 TEST(BoardPerft, MostMovesPositionHasAll218) {
-    Board board = boardFromFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    Board board = boardFromFen(MOST_MOVES_FEN);
     MoveIterator it;
     board.addAllMoves(it, WHITE);
     EXPECT_EQ(legalKeys(board, listMoves(it)).size(), 218u);
@@ -166,12 +158,12 @@ TEST(BoardPerft, EveryNodeKeepsItsInvariants) {
         int32_t depth;
     };
     const std::vector<Case> cases = {
-        {KIWIPETE, 3},
-        {POSITION_3, 4},
-        {POSITION_4, 3},
-        {POSITION_4_MIRRORED, 2},
-        {POSITION_5, 2},
-        {POSITION_6, 2},
+        {KIWIPETE_FEN, 3},
+        {POSITION3_FEN, 4},
+        {POSITION4_FEN, 3},
+        {POSITION4_MIRRORED_FEN, 2},
+        {POSITION5_FEN, 2},
+        {POSITION6_FEN, 2},
         // Promotions with and without capture next to checks and en passant.
         {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3},
         {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", 3},
@@ -191,10 +183,10 @@ TEST(BoardPerft, EveryNodeKeepsItsInvariants) {
 
 TEST(BoardPerft, StoredMoveTestMatchesGenerator) {
     const std::vector<const char*> fens = {
-        KIWIPETE,
-        POSITION_3,
-        POSITION_4,
-        POSITION_5,
+        KIWIPETE_FEN,
+        POSITION3_FEN,
+        POSITION4_FEN,
+        POSITION5_FEN,
         "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
     };

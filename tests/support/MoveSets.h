@@ -9,14 +9,14 @@
 #include <tuple>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
 
-namespace searcha_test {
+namespace move_sets {
 
 using ::boardFromFen;
 using ::ensureTables;
@@ -106,16 +106,4 @@ inline std::vector<Move> legalMoves(Board& board) {
     return out;
 }
 
-// The standard perft positions.
-const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const char* const KIWIPETE_FEN =
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const char* const ENDGAME_FEN = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
-const char* const PROMOTION_FEN =
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
-const char* const TRICKY_FEN = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
-const char* const MIDDLEGAME_FEN =
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-const char* const MAX_MOVES_FEN = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
-
-}  // namespace searcha_test
+}  // namespace move_sets

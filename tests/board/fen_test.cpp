@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board_support.h"
+#include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
@@ -76,7 +77,7 @@ TEST(BoardFen, AcceptedAndRepairedFields) {
     };
     const std::vector<Case> cases = {
         {startPositionFen, WHITE, 3, 3, NO_SQUARE, 0, 1},
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 3, 3, 28, 0, 1},
+        {AFTER_E2E4_FEN, BLACK, 3, 3, 28, 0, 1},
         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", WHITE, 3, 3, 36, 0, 2},
         // Castling letters are found anywhere in the field; only KQ and kq must be adjacent.
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", WHITE, 1, 2, NO_SQUARE, 0, 1},

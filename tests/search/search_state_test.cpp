@@ -7,11 +7,11 @@
 #include "core/Clock.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
-TEST(SearchAObject, FreshObjectState) {
+TEST(SearchState, FreshObjectState) {
     auto search = std::make_unique<SimplePVSearch>();
     EXPECT_EQ(80, search->maxDepth);
     EXPECT_TRUE(search->outputEnabled);
@@ -45,7 +45,7 @@ struct PvCase {
 };
 }  // namespace
 
-TEST(SearchAObject, UpdatePvPutsTheMoveBeforeTheChildLine) {
+TEST(SearchState, UpdatePvPutsTheMoveBeforeTheChildLine) {
     const PvCase cases[] = {
         {0, 1},
         {1, 2},
@@ -103,7 +103,7 @@ struct StopCase {
 };
 }  // namespace
 
-TEST(SearchAObject, ShouldStopRules) {
+TEST(SearchState, ShouldStopRules) {
     const StopCase cases[] = {
         {"fixed depth never reads the clock", true, false, 0, true, false, false},
         {"fixed depth stops on the flag", true, false, 5, false, true, true},
@@ -135,7 +135,7 @@ TEST(SearchAObject, ShouldStopRules) {
     EXPECT_FALSE(search->shouldStop());
 }
 
-TEST(SearchAObject, ClockIsTheMonotonicMillisecondClock) {
+TEST(SearchState, ClockIsTheMonotonicMillisecondClock) {
     auto search = std::make_unique<SimplePVSearch>();
     const int64_t before = monotonicMillis();
     const int64_t reading = search->currentTimeMs();

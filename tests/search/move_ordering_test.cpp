@@ -1,7 +1,9 @@
 // Staged move selection: the exact order on a crafted position, stale stored moves, every
-// pseudo-legal move exactly once over whole trees, the evasion road, killers and history.
+// pseudo-legal move exactly once over whole trees, the evasion road, killers and history, and
+// the any-order form of perft's last level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -10,9 +12,10 @@
 #include <vector>
 
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
+#include "support/TestPositions.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
 namespace {
 
@@ -103,7 +106,7 @@ const char* const QUIET_ORDER[] = {"e1f1", "a3d6", "h3f2", "a1b1", "a3c5", "h1h2
 
 }  // namespace
 
-TEST(SearchAOrdering, CraftedPositionComesOutInTheExactOrder) {
+TEST(SearchMoveOrdering, CraftedPositionComesOutInTheExactOrder) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     const int32_t ply = 3;
@@ -160,7 +163,7 @@ TEST(SearchAOrdering, CraftedPositionComesOutInTheExactOrder) {
     EXPECT_EQ(expectedQuiescence, texts(quiet));
 }
 
-TEST(SearchAOrdering, SelectionReturnsReferencesToTheStoredMoves) {
+TEST(SearchMoveOrdering, SelectionReturnsReferencesToTheStoredMoves) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     setKillers(*search, 0, moveFrom("a3b4"), moveFrom("h3g1"));
@@ -185,7 +188,7 @@ struct StaleCase {
 };
 }  // namespace
 
-TEST(SearchAOrdering, StaleStoredMovesNeverHideOrRepeatAMove) {
+TEST(SearchMoveOrdering, StaleStoredMovesNeverHideOrRepeatAMove) {
     // clang-format off
     const StaleCase cases[] = {
         // A killer from a position where a rook went e7e8 is no move here: the four promotions of
@@ -352,11 +355,11 @@ struct TreeCase {
 };
 }  // namespace
 
-TEST(SearchAOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
+TEST(SearchMoveOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     const TreeCase cases[] = {
         {START_FEN, 2},   {KIWIPETE_FEN, 2},
-        {ENDGAME_FEN, 3}, {PROMOTION_FEN, 2},
-        {TRICKY_FEN, 2},  {MIDDLEGAME_FEN, 1},
+        {POSITION3_FEN, 3}, {POSITION4_FEN, 2},
+        {POSITION5_FEN, 2},  {POSITION6_FEN, 1},
         {ORDER_FEN, 1},   {"4k3/1P6/8/3pP3/8/8/6p1/R3K2R w KQ d6 0 1", 2},
     };
     uint32_t seed = 12345;
@@ -370,7 +373,7 @@ TEST(SearchAOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     }
 }
 
-TEST(SearchAOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
+TEST(SearchMoveOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
     // The pawn on f2 checks; it is defended by the knight on g4, so the queen taking it would
     // lose the queen, yet evasions are never valued by exchange.
     Board board = boardFromFen("4k3/8/5Q2/8/6n1/8/5p2/4K3 w - - 0 1");
@@ -395,7 +398,7 @@ TEST(SearchAOrdering, InCheckOnlyEvasionsComeOutUnevaluated) {
     for (const Move& m : got) EXPECT_NE("f6a1", moveText(m));
 }
 
-TEST(SearchAOrdering, KillerUpdateRules) {
+TEST(SearchMoveOrdering, KillerUpdateRules) {
     // Quiet moves a1a2 and h1h2, the capture a1a4, the en-passant capture e5d6, the promotion
     // b7b8q.
     Board board = boardFromFen("4k3/1P6/8/3pP3/n7/8/8/R3K2R w - d6 0 1");
@@ -433,7 +436,7 @@ TEST(SearchAOrdering, KillerUpdateRules) {
     EXPECT_EQ("a1a2", moveText(search->killers[ply][0]));
 }
 
-TEST(SearchAOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
+TEST(SearchMoveOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
     auto search = std::make_unique<SimplePVSearch>();
     search->addHistory(WHITE_KNIGHT, 21, 5);
     search->addHistory(WHITE_KNIGHT, 21, 3);
@@ -464,4 +467,44 @@ TEST(SearchAOrdering, HistoryGrowsByDepthSquaredAndNeverOverflows) {
     search->addHistory(-1, 0, 5);
     search->addHistory(WHITE_PAWN, 64, 5);
     EXPECT_EQ(0, std::memcmp(before, search->history, sizeof(before)));
+}
+
+// Perft's last level takes the moves of each picking stage in list order: the same moves as the
+// best-first selection, each once, whatever the stage (evasions, winning and losing captures,
+// killers, quiet moves).
+TEST(SearchMoveOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
+    const std::vector<std::string> fens = {
+        KIWIPETE_FEN,
+        POSITION4_FEN,
+        POSITION5_FEN,
+        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    ensureTables();
+    for (const std::string& fen : fens) {
+        const Board board = boardFromFen(fen);
+        const bool inCheck = board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
+        auto search = std::make_unique<SimplePVSearch>();
+        // A quiet killer and one that is a capture here, so both killer paths run.
+        search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
+        search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
+        auto collect = [&](bool anyOrder) {
+            MoveIterator it;
+            Move noHash = ::emptyMove;
+            std::vector<int32_t> keys;
+            for (;;) {
+                Move& move = anyOrder ? search->nextMoveAnyOrder(board, it, noHash, inCheck, 1)
+                                      : search->nextMove(board, it, noHash, inCheck, 1);
+                if (move.from == NO_SQUARE) break;
+                keys.push_back(move.from + 64 * move.to + 4096 * move.promotion);
+                EXPECT_LE(keys.size(), 256U) << fen;
+                if (keys.size() > 256U) break;
+            }
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        };
+        const std::vector<int32_t> selected = collect(false);
+        EXPECT_FALSE(selected.empty()) << fen;
+        EXPECT_EQ(collect(true), selected) << fen;
+    }
 }

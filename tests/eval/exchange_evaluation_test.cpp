@@ -3,12 +3,13 @@
 
 #include <string>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
 #include "eval/Evaluator.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct ExchangeCase {
 };
 
 const ExchangeCase exchangeCases[] = {
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2", "e4", EMPTY, 0, "quiet move"},
+    {START_FEN, "e2", "e4", EMPTY, 0, "quiet move"},
     {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", EMPTY, 0, "en passant: the target square is empty"},
     {"4k3/8/8/8/8/8/8/4QK2 b - - 0 1", "e1", "e8", EMPTY, 12800, "capture of the black king"},
     {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "a1", "e1", EMPTY, 12800, "capture of the white king"},
@@ -53,7 +54,7 @@ const ExchangeCase exchangeCases[] = {
      "black retakes with the knight before the bishop (bishop first would give -310)"},
     {"r3k3/1P6/1n6/8/8/8/8/4K3 w - - 0 1", "b7", "a8", WHITE_QUEEN, 640 - 100,
      "promoting capture valued with the pawn: 640, knight retakes the pawn (-100)"},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4", "e7", EMPTY, 0,
+    {START_FEN, "e4", "e7", EMPTY, 0,
      "no piece on the from square: nothing to exchange"},
 };
 

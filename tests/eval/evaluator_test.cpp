@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
 #include "eval/Evaluator.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(EvalTest, EvalFullScoreAddsEveryTerm) {
         const char* why;
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, "start, white to move"},
+        {START_FEN, 0, "start, white to move"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 0, "start, black to move"},
         // Q d4 at phase 32: 1280 + (5 + 30) - 30 cheap; mobility 27 - 10 = 17; tropism 5 x 3 and
         // queen zone 10 x 2 (d7, d8) give 35.
@@ -146,13 +147,13 @@ TEST_F(EvalTest, EvalFullScoreAddsEveryTerm) {
 // Placement strings without the side to move; every term but the unstoppable passer is
 // independent of the side to move, so the score only changes sign.
 TEST_F(EvalTest, EvalSideToMoveSwapNegates) {
-    const char* placements[] = {
+    const std::string placements[] = {
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R",
+        placementOf(KIWIPETE_FEN),
         "8/5k2/8/2P5/8/8/5K2/8",  // passed c5, dp 3 against dk 3: no race either way
         "4k3/8/2p1P3/8/3P4/8/4P3/N3K3",
     };
-    for (const char* placement : placements) {
+    for (const std::string& placement : placements) {
         SCOPED_TRACE(placement);
         Board white, black;
         if (!loadFen(white, std::string(placement) + " w - - 0 1")) continue;
@@ -173,7 +174,7 @@ TEST_F(EvalTest, EvalColourMirrorScoresAlike) {
     const char* pairs[][2] = {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
          "rnbqk2r/pppp1ppp/5n2/2b1p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R b KQkq - 4 4"},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        {KIWIPETE_FEN,
          "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQkq - 0 1"},
         {"4k3/8/2p1P3/8/3P4/8/8/N3K3 w - - 0 1", "n3k3/8/8/3p4/8/2P1p3/8/4K3 b - - 0 1"},
     };

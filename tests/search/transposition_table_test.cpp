@@ -18,9 +18,9 @@ uint64_t keyInBucket(uint32_t bucket, uint32_t n) {
 
 Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) { return Move{from, to, promotion, 123, TYPE_QUIET}; }
 
-class CtrlTable : public testing::Test {
+class SearchTable : public testing::Test {
 protected:
-    CtrlTable() : table(1, "DefaultHashTable") {}
+    SearchTable() : table(1, "DefaultHashTable") {}
     TableEntry probeAt(uint64_t key, int32_t ply, bool* hit = nullptr) {
         TableEntry out;
         const bool found = table.probe(key, out, ply);
@@ -31,7 +31,7 @@ protected:
 };
 }  // namespace
 
-TEST(CtrlTableSizing, BucketCountsBySize) {
+TEST(SearchTableSizing, BucketCountsBySize) {
     struct Case {
         int64_t megabytes;
         uint64_t buckets;
@@ -48,7 +48,7 @@ TEST(CtrlTableSizing, BucketCountsBySize) {
     }
 }
 
-TEST(CtrlTableSizing, SmallTablesAreBuiltEmpty) {
+TEST(SearchTableSizing, SmallTablesAreBuiltEmpty) {
     const int64_t sizes[] = {0, 1, 2, 3, -7};
     for (int64_t size : sizes) {
         SCOPED_TRACE(size);
@@ -67,7 +67,7 @@ TEST(CtrlTableSizing, SmallTablesAreBuiltEmpty) {
     }
 }
 
-TEST(CtrlTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
+TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
     // Near-limit sizes must neither wrap to a small table that looks fine nor be attempted.
     const int64_t hugeSizes[] = {std::numeric_limits<int64_t>::max(), int64_t(1) << 40, int64_t(1) << 21};
     for (int64_t size : hugeSizes) {
@@ -89,7 +89,7 @@ TEST(CtrlTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
     EXPECT_EQ(expected4096, TranspositionTable::bucketsForSize(4096));
 }
 
-TEST_F(CtrlTable, MateScoresAreKeptRelativeToTheStoringNode) {
+TEST_F(SearchTable, MateScoresAreKeptRelativeToTheStoringNode) {
     struct Case {
         int32_t score, storePly, stored, probePly, probed;
     };
@@ -110,7 +110,7 @@ TEST_F(CtrlTable, MateScoresAreKeptRelativeToTheStoringNode) {
     }
 }
 
-TEST_F(CtrlTable, HitReturnsEveryStoredField) {
+TEST_F(SearchTable, HitReturnsEveryStoredField) {
     const uint64_t key = keyInBucket(7, 0);
     Move move = someMove(52, 60, BLACK_QUEEN);
     table.age = 9;
@@ -132,7 +132,7 @@ TEST_F(CtrlTable, HitReturnsEveryStoredField) {
     EXPECT_TRUE(lowerHalfHit);
 }
 
-TEST_F(CtrlTable, MissWritesTheWholeRecord) {
+TEST_F(SearchTable, MissWritesTheWholeRecord) {
     TableEntry out;
     std::memset(&out, 0xAB, sizeof(out));
     EXPECT_FALSE(table.probe(keyInBucket(3, 0), out, 6));
@@ -146,7 +146,7 @@ TEST_F(CtrlTable, MissWritesTheWholeRecord) {
     EXPECT_EQ(0, out.age);
 }
 
-TEST_F(CtrlTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
+TEST_F(SearchTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
     bool hit = false;
     const TableEntry entry = probeAt(0x00000000DEADBEEFull, 0, &hit);
     EXPECT_TRUE(hit);
@@ -156,7 +156,7 @@ TEST_F(CtrlTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
     EXPECT_EQ(42, probeAt(0x0000000012345678ull, 0).score);
 }
 
-TEST_F(CtrlTable, EmptyMoveStoresHandBackTheEntrysMove) {
+TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
     // Into an empty entry: the cleared entry's move, typed as the hash move.
     const uint64_t first = keyInBucket(20, 0);
     Move none = emptyMove;
@@ -206,7 +206,7 @@ TEST_F(CtrlTable, EmptyMoveStoresHandBackTheEntrysMove) {
     EXPECT_EQ(64, none3.from);
 }
 
-TEST_F(CtrlTable, FirstEmptyOrMatchingEntryIsTheTarget) {
+TEST_F(SearchTable, FirstEmptyOrMatchingEntryIsTheTarget) {
     const uint32_t bucket = 30;
     Move m = someMove(1, 2);
     table.store(keyInBucket(bucket, 0), 1, 1, 0, BOUND_EXACT, m);
@@ -222,7 +222,7 @@ TEST_F(CtrlTable, FirstEmptyOrMatchingEntryIsTheTarget) {
     EXPECT_EQ(2, entries[1].score);
 }
 
-TEST_F(CtrlTable, ReplacementPrefersOlderThenShallower) {
+TEST_F(SearchTable, ReplacementPrefersOlderThenShallower) {
     struct Case {
         bool old[4];
         int16_t depths[4];
@@ -260,7 +260,7 @@ TEST_F(CtrlTable, ReplacementPrefersOlderThenShallower) {
     }
 }
 
-TEST_F(CtrlTable, FillEstimateFollowsTheStoreCount) {
+TEST_F(SearchTable, FillEstimateFollowsTheStoreCount) {
     EXPECT_EQ(0, table.fillPermill());
     Move m = someMove(1, 2);
     table.store(keyInBucket(1, 0), 0, 1, 0, BOUND_EXACT, m);
@@ -277,7 +277,7 @@ TEST_F(CtrlTable, FillEstimateFollowsTheStoreCount) {
     }
 }
 
-TEST_F(CtrlTable, ClearEmptiesEveryEntryAndResetsTheAge) {
+TEST_F(SearchTable, ClearEmptiesEveryEntryAndResetsTheAge) {
     Move m = someMove(1, 2);
     for (uint32_t n = 0; n < 4; n++) table.store(keyInBucket(50, n), 5, 5, 0, BOUND_EXACT, m);
     table.age = 3;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Clock.h"
@@ -29,7 +29,7 @@ int32_t countPrefixed(const std::string& text, const std::string& prefix) {
 }
 
 // The controller is shared by the whole test program; every test leaves it idle and reset.
-class CtrlSearchThread : public testing::Test {
+class SearchThread : public testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
@@ -65,7 +65,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(CtrlSearchThread, GoReturnsOnlyOnceTheSearchHasBegun) {
+TEST_F(SearchThread, GoReturnsOnlyOnceTheSearchHasBegun) {
     go("go infinite");
     // No waiting here: the search must already be marked as running.
     EXPECT_TRUE(controller->searching);
@@ -76,7 +76,7 @@ TEST_F(CtrlSearchThread, GoReturnsOnlyOnceTheSearchHasBegun) {
     EXPECT_EQ(1, countPrefixed(text, "bestmove "));
 }
 
-TEST_F(CtrlSearchThread, StopWhileIdleIsNotRemembered) {
+TEST_F(SearchThread, StopWhileIdleIsNotRemembered) {
     controller->requestStop();
     EXPECT_FALSE(controller->stopRequested);
     // A stop that raced with the end of the previous search and left the flag raised.
@@ -87,7 +87,7 @@ TEST_F(CtrlSearchThread, StopWhileIdleIsNotRemembered) {
     EXPECT_EQ(1, countPrefixed(finish(), "bestmove "));
 }
 
-TEST_F(CtrlSearchThread, ModesSetTheSearchLimits) {
+TEST_F(SearchThread, ModesSetTheSearchLimits) {
     struct Case {
         std::string line;
         bool fixedDepth, infinite;
@@ -119,7 +119,7 @@ TEST_F(CtrlSearchThread, ModesSetTheSearchLimits) {
     }
 }
 
-TEST_F(CtrlSearchThread, TimedSearchesSetTheirBudget) {
+TEST_F(SearchThread, TimedSearchesSetTheirBudget) {
     go("go movetime 120");
     EXPECT_EQ(120, globalSearch.timeBudgetMs);
     finish();
@@ -132,7 +132,7 @@ TEST_F(CtrlSearchThread, TimedSearchesSetTheirBudget) {
     finish();
 }
 
-TEST_F(CtrlSearchThread, MoveTimeIsKeptInWallTime) {
+TEST_F(SearchThread, MoveTimeIsKeptInWallTime) {
     const int64_t start = monotonicMillis();
     go("go movetime 200");
     const std::string text = finish();
@@ -141,7 +141,7 @@ TEST_F(CtrlSearchThread, MoveTimeIsKeptInWallTime) {
     EXPECT_LT(elapsed, 200 + 400);
 }
 
-TEST_F(CtrlSearchThread, RepeatedGoAndStopAnswerOnceEach) {
+TEST_F(SearchThread, RepeatedGoAndStopAnswerOnceEach) {
     for (int32_t round = 0; round < 20; round++) {
         go(round % 2 == 0 ? "go infinite" : "go wtime 100000 btime 100000");
         controller->requestStop();
@@ -152,7 +152,7 @@ TEST_F(CtrlSearchThread, RepeatedGoAndStopAnswerOnceEach) {
     EXPECT_EQ(20, countPrefixed(finish(), "bestmove "));
 }
 
-TEST_F(CtrlSearchThread, CommandsThatChangeTheSearchWaitForIt) {
+TEST_F(SearchThread, CommandsThatChangeTheSearchWaitForIt) {
     ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
     const uint64_t searchedKey = controller->board.getHashKey();
     go("go infinite");

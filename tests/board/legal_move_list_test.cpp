@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "board_support.h"
+#include "support/BoardChecks.h"
+#include "support/TestPositions.h"
 
 using namespace board_test;
 
@@ -59,8 +60,8 @@ TEST(BoardMoveList, LargestListsFitBelowTheLastSlot) {
 // holds and leaves the position as it was.
 TEST(BoardMoveList, LegalListKeepsTheGenerationOrder) {
     const char* const fens[] = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",                 // pins along the rank
+        KIWIPETE_FEN,
+        POSITION3_FEN,  // pins along the rank
         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",  // en passant
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",  // in check
         "4k3/8/8/8/8/5n2/3r4/4K3 w - - 0 1",                         // double check

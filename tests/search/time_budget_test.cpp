@@ -1,9 +1,12 @@
+// The time budget of each search mode, the deadline and the prediction of the next iteration.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
 #include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+#include "support/EngineTables.h"
 
 namespace {
 constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
@@ -45,7 +48,7 @@ const DivisorRow divisorRows[] = {
 };
 }  // namespace
 
-TEST(CtrlTimeBudget, DivisorRowsByClockAndPhase) {
+TEST(SearchTimeBudget, DivisorRowsByClockAndPhase) {
     for (const DivisorRow& row : divisorRows) {
         SCOPED_TRACE(row.clock);
         EXPECT_EQ(row.phase0, clockBudget(WHITE, 0, row.clock, 0, 777777, 0));
@@ -57,7 +60,7 @@ TEST(CtrlTimeBudget, DivisorRowsByClockAndPhase) {
     }
 }
 
-TEST(CtrlTimeBudget, IncrementsMovesToGoAndMoveTime) {
+TEST(SearchTimeBudget, IncrementsMovesToGoAndMoveTime) {
     struct Case {
         SearchMode mode;
         Color side;
@@ -83,7 +86,7 @@ TEST(CtrlTimeBudget, IncrementsMovesToGoAndMoveTime) {
     }
 }
 
-TEST(CtrlTimeBudget, NeverSpendsMoreThanTheClockAllows) {
+TEST(SearchTimeBudget, NeverSpendsMoreThanTheClockAllows) {
     struct Case {
         int64_t clock, increment;
         int32_t movesToGo;
@@ -105,7 +108,7 @@ TEST(CtrlTimeBudget, NeverSpendsMoreThanTheClockAllows) {
     }
 }
 
-TEST(CtrlTimeBudget, ExtremeValuesSaturate) {
+TEST(SearchTimeBudget, ExtremeValuesSaturate) {
     struct Case {
         SearchMode mode;
         int64_t clock, increment;
@@ -128,4 +131,81 @@ TEST(CtrlTimeBudget, ExtremeValuesSaturate) {
         const int64_t budget = timeBudgetFor(c.mode, WHITE, 0, c.clock, c.increment, 0, 0, c.movesToGo, c.moveTime);
         EXPECT_EQ(c.expected, budget);
     }
+}
+
+TEST(SearchTimeBudget, DeadlineSaturates) {
+    struct Case {
+        int64_t now;
+        int64_t budgetMs;
+        int64_t deadline;
+    };
+    const Case cases[] = {
+        {1000000, 1000, 1990000},
+        {1000000, 10, 1000000},
+        {1000000, 0, 990000},
+        {1000000, -5, 985000},
+        {5, I64_MAX, I64_MAX},
+        {I64_MAX - 10, 1000000, I64_MAX},
+        {1000000, I64_MAX / 1000, I64_MAX},
+        {1000000, I64_MIN, I64_MIN + 1000000},
+        {-5, I64_MIN, I64_MIN},
+        {0, I64_MIN + 5, I64_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(computeSearchDeadline(c.now, c.budgetMs), c.deadline)
+            << "now " << c.now << " budget " << c.budgetMs;
+    }
+}
+
+TEST(SearchTimeBudget, PredictionOfTheNextIteration) {
+    struct Case {
+        int64_t earlier, previous, last, budget;
+        bool stops;
+    };
+    const Case cases[] = {
+        {1000, 2000, 4000, 10000, false},  // predicted 7735 fits the budget
+        {1000, 2000, 8500, 10000, true},   // over 27000 predicted, 85% spent
+        {1000, 2000, 7900, 10000, false},  // predicted far over, but only 79% spent
+        {1000, 2000, 8001, 10000, true},   // just over 80% spent
+        {1000, 0, 8500, 10000, false},     // zero times never stop
+        {1000, 2000, 0, 10000, false},     // zero times never stop
+        {0, 2000, 8500, 10000, true},      // an instant iteration before still counts
+        {1000, 2000, 8500, 0, false},      // no budget: the prediction is not finite
+        {1, 1, 4000, 100, false},          // far beyond 2^63
+        {1000, 2000, 4000, I64_MAX, false},   // endless budget
+        {1000, 2000, 4000, -100, true},    // a budget already spent
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(predictionStopsSearch(c.earlier, c.previous, c.last, c.budget), c.stops)
+            << c.earlier << " " << c.previous << " " << c.last << " budget " << c.budget;
+    }
+}
+// The controller is shared by the whole test program: a new game restores its limits.
+class SearchTimeBudgetOfThePosition : public testing::Test {
+protected:
+    void SetUp() override {
+        ensureTables();
+        controller = SearchController::getInstance();
+    }
+    void TearDown() override { controller->newGame(); }
+
+    SearchController* controller = nullptr;
+};
+
+TEST_F(SearchTimeBudgetOfThePosition, BudgetUsesTheBoardsSideAndPhase) {
+    controller->mode = MODE_CLOCK;
+    controller->whiteTime = 60000;
+    controller->blackTime = 10000;
+    controller->whiteIncrement = 0;
+    controller->blackIncrement = 0;
+    controller->movesToGo = 0;
+    ASSERT_TRUE(controller->setPositionFromMoves(""));
+    EXPECT_EQ(1538, controller->computeTimeBudget());  // white, phase 0: 60000 / 39
+    ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
+    EXPECT_EQ(270, controller->computeTimeBudget());  // black's clock: 10000 / 37
+    ASSERT_TRUE(controller->setPositionFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1"));
+    EXPECT_EQ(476, controller->computeTimeBudget());  // phase 32: 10000 / 21
+    controller->mode = MODE_MOVE_TIME;
+    controller->moveTime = 3000;
+    EXPECT_EQ(3000, controller->computeTimeBudget());
 }

@@ -7,9 +7,9 @@
 
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
 namespace {
 
@@ -44,7 +44,7 @@ QuiescenceRun runQuiescence(SimplePVSearch& search, Board& board, int32_t alpha,
 
 }  // namespace
 
-TEST(SearchAQuiescence, StandPatReturnsBetaItself) {
+TEST(SearchQuiescence, StandPatReturnsBetaItself) {
     // White is a queen up and could take a rook as well: a fail-soft result would exceed beta.
     Board board = boardFromFen("4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1");
     for (bool pvNode : {false, true}) {
@@ -65,7 +65,7 @@ struct DeltaCase {
 };
 }  // namespace
 
-TEST(SearchAQuiescence, DeltaMarginsAndTheirPromotionWidening) {
+TEST(SearchQuiescence, DeltaMarginsAndTheirPromotionWidening) {
     const DeltaCase cases[] = {
         {"no pawn near promotion", "4k3/8/8/8/8/8/P7/4K3 w - - 0 1", false, true},
         {"no pawn near promotion, PV node", "4k3/8/8/8/8/8/P7/4K3 w - - 0 1", true, false},
@@ -92,7 +92,7 @@ TEST(SearchAQuiescence, DeltaMarginsAndTheirPromotionWidening) {
     }
 }
 
-TEST(SearchAQuiescence, MatesStalematesAndThePlyLimit) {
+TEST(SearchQuiescence, MatesStalematesAndThePlyLimit) {
     const std::string foolsMate = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
     {
         Board board = boardFromFen(foolsMate);
@@ -136,7 +136,7 @@ struct LosingCaptureCase {
 };
 }  // namespace
 
-TEST(SearchAQuiescence, LosingCapturesArePassedOverOnlyBelowTheFirstPly) {
+TEST(SearchQuiescence, LosingCapturesArePassedOverOnlyBelowTheFirstPly) {
     // The queen's only capture takes a pawn defended by a pawn.
     const char* const plain = "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1";
     // The same with a white pawn on h7 (blocked), which keeps every capture in.
@@ -156,7 +156,7 @@ TEST(SearchAQuiescence, LosingCapturesArePassedOverOnlyBelowTheFirstPly) {
     }
 }
 
-TEST(SearchAQuiescence, LineOfAMoveWhoseChildStandsPatHasNoStaleTail) {
+TEST(SearchQuiescence, LineOfAMoveWhoseChildStandsPatHasNoStaleTail) {
     // First c4xd5 (a knight, answered by the rook taking back: the child's line is d8d5), then
     // e6xd8 (that rook, after which black has no capture and stands pat): the line must be
     // e6d8 alone, not e6d8 followed by the earlier sibling's d8d5.
@@ -167,7 +167,7 @@ TEST(SearchAQuiescence, LineOfAMoveWhoseChildStandsPatHasNoStaleTail) {
     EXPECT_EQ("e6d8", moveText(run.pv.moves[0]));
 }
 
-TEST(SearchAQuiescence, TableEntriesItWritesAndTheCutsItTakes) {
+TEST(SearchQuiescence, TableEntriesItWritesAndTheCutsItTakes) {
     ensureTables();
     SearchController* controller = SearchController::getInstance();
     ASSERT_NE(nullptr, controller->table);

@@ -11,9 +11,10 @@
 
 #include "core/Output.h"
 #include "search/SimplePVSearch.h"
-#include "searcha_support.h"
+#include "support/MoveSets.h"
+#include "support/TestPositions.h"
 
-using namespace searcha_test;
+using namespace move_sets;
 
 namespace {
 
@@ -55,7 +56,7 @@ void expectSameBoard(const Board& before, const Board& after) {
 
 }  // namespace
 
-TEST(SearchAPerft, PublishedTotalsAtSmallDepths) {
+TEST(SearchPerft, PublishedTotalsAtSmallDepths) {
     const PerftCase cases[] = {
         {START_FEN, 1, 20},
         {START_FEN, 2, 400},
@@ -64,11 +65,11 @@ TEST(SearchAPerft, PublishedTotalsAtSmallDepths) {
         {KIWIPETE_FEN, 1, 48},
         {KIWIPETE_FEN, 2, 2039},
         {KIWIPETE_FEN, 3, 97862},
-        {ENDGAME_FEN, 4, 43238},
-        {PROMOTION_FEN, 3, 9467},
-        {TRICKY_FEN, 3, 62379},
-        {MIDDLEGAME_FEN, 3, 89890},
-        {MAX_MOVES_FEN, 1, 218},
+        {POSITION3_FEN, 4, 43238},
+        {POSITION4_FEN, 3, 9467},
+        {POSITION5_FEN, 3, 62379},
+        {POSITION6_FEN, 3, 89890},
+        {MOST_MOVES_FEN, 1, 218},
         // Checkmated and stalemated: no legal move at all.
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 1, 0},
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0},
@@ -83,7 +84,7 @@ TEST(SearchAPerft, PublishedTotalsAtSmallDepths) {
     }
 }
 
-TEST(SearchAPerft, DepthBounds) {
+TEST(SearchPerft, DepthBounds) {
     Board board = boardFromFen(START_FEN);
     // Depth 0 is the position itself; a negative depth counts as 0.
     for (int32_t depth : {0, -1, -7, INT32_MIN}) {
@@ -98,7 +99,7 @@ TEST(SearchAPerft, DepthBounds) {
     EXPECT_EQ(1, quietPerft(board, 3, MAX_PLY + 1));
 }
 
-TEST(SearchAPerft, ReportLinesOnlyAtTheTopLevel) {
+TEST(SearchPerft, ReportLinesOnlyAtTheTopLevel) {
     Board board = boardFromFen(START_FEN);
     {
         OutputRecorder recorder;
@@ -127,7 +128,7 @@ TEST(SearchAPerft, ReportLinesOnlyAtTheTopLevel) {
     }
 }
 
-TEST(SearchAPerft, KillersAndHistoryLeftByASearchChangeNoTotal) {
+TEST(SearchPerft, KillersAndHistoryLeftByASearchChangeNoTotal) {
     // A search object that has searched before holds killers and history; the selection must
     // still hand out every move once, whatever they are.
     Board board = boardFromFen(KIWIPETE_FEN);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Output.h"
@@ -22,6 +22,7 @@
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
+#include "support/TestPositions.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ struct MateCase {
     int32_t score;
 };
 
-TEST(SearchBMates, ScoreMateAndKeyMove) {
+TEST(SearchMates, ScoreMateAndKeyMove) {
     const MateCase cases[] = {
         {"back rank, white", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, "mate 1", {"a1a8"}, 19999},
         {"back rank, black", "r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 3, "mate 1", {"a8a1"}, 19999},
@@ -195,7 +196,7 @@ TEST(SearchBMates, ScoreMateAndKeyMove) {
 // ---------------------------------------------------------------------------------------------
 // Draws the side to move must find to save itself.
 
-TEST(SearchBDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
+TEST(SearchDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
     struct Case {
         const char* name;
         const char* fen;
@@ -223,7 +224,7 @@ TEST(SearchBDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
 // ---------------------------------------------------------------------------------------------
 // Roots without a legal move answer "bestmove (none)" and nothing else, in every mode.
 
-TEST(SearchBNoLegalMove, BestmoveNoneInEveryMode) {
+TEST(SearchNoLegalMove, BestmoveNoneInEveryMode) {
     const char* fens[] = {
         "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
         "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // stalemated
@@ -257,7 +258,7 @@ TEST(SearchBNoLegalMove, BestmoveNoneInEveryMode) {
 // ---------------------------------------------------------------------------------------------
 // Depth 0 (and below): no iteration, no "info" line, the best move of the pre-ordering alone.
 
-TEST(SearchBDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
+TEST(SearchDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
     struct Case {
         const char* fen;
         int32_t depth;
@@ -280,7 +281,7 @@ TEST(SearchBDepthZero, PreorderingAnswersWithoutInfoOrPonder) {
 // Depth limits above the iteration histories are clamped; a dead draw keeps every iteration
 // cheap, so all 98 of them run.
 
-TEST(SearchBDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
+TEST(SearchDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
     const Board board = boardFromFen("8/8/4k3/8/8/3NK3/8/8 w - - 0 1");
     for (const int32_t depth : {98, 99, 1000, std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(depth);
@@ -293,7 +294,7 @@ TEST(SearchBDepthLimit, DeepLimitsStopAtTheLastRecordedIteration) {
 // ---------------------------------------------------------------------------------------------
 // Timed searches: the rules that end them between iterations.
 
-TEST(SearchBTimedSearch, StopsBetweenIterations) {
+TEST(SearchTimedSearch, StopsBetweenIterations) {
     struct Case {
         const char* name;
         const char* fen;
@@ -321,7 +322,7 @@ TEST(SearchBTimedSearch, StopsBetweenIterations) {
     }
 }
 
-TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
+TEST(SearchTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
     const Board board = boardFromFen(startPositionFen);
     for (const int64_t budget : {INT64_C(0), INT64_C(10), INT64_C(-1000)}) {
         SCOPED_TRACE(budget);
@@ -336,7 +337,7 @@ TEST(SearchBTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
 // ---------------------------------------------------------------------------------------------
 // The stop flag.
 
-TEST(SearchBStop, RaisedBeforeTheSearchReportsNoScoreAndStillAnswers) {
+TEST(SearchStop, RaisedBeforeTheSearchReportsNoScoreAndStillAnswers) {
     const Board board = boardFromFen(startPositionFen);
     controller()->stopRequested = true;
     const SearchRun run = runFixedDepth(board, 10);
@@ -349,7 +350,7 @@ TEST(SearchBStop, RaisedBeforeTheSearchReportsNoScoreAndStillAnswers) {
     EXPECT_FALSE(controller()->stopRequested);
 }
 
-TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
+TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
     const Board board =
         boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
     Limits limits;
@@ -390,7 +391,28 @@ TEST(SearchBStop, DuringAnIterationReportsThePreviousOne) {
 // ---------------------------------------------------------------------------------------------
 // The root widens an aspiration window that the score falls outside of.
 
-class SearchBRootWindow : public ::testing::Test {
+TEST(SearchAspirationWindow, HalfWidthFromTheLastThreeScores) {
+    struct Case {
+        int32_t last, previous, earlier;
+        int32_t halfWidth;
+    };
+    const Case cases[] = {
+        {100, 30, 10, 87},             // d = 70 + 10
+        {5, 5, 5, 23},                 // steady scores
+        {20, 5, 5, 23},                // d = 15
+        {21, 5, 5, 23},                // d = 16: 16 + 7
+        {22, 5, 5, 24},                // d = 17
+        {-40, 0, -30, 62},             // d = 40 + 15
+        {0, 3, 0, 23},                 // d = 3 + 1
+        {1999, -19990, 19990, 41986},  // earlier mate scores widen the window far
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(aspirationHalfWidth(c.last, c.previous, c.earlier), c.halfWidth)
+            << c.last << " " << c.previous << " " << c.earlier;
+    }
+}
+
+class SearchRootWindow : public ::testing::Test {
 protected:
     // A search object whose root list is built and pre-ordered for `board` (a depth-0 search).
     std::unique_ptr<SimplePVSearch> preparedSearch(const Board& board) {
@@ -406,7 +428,7 @@ protected:
     }
 };
 
-TEST_F(SearchBRootWindow, FailHighRaisesBetaInGrowingSteps) {
+TEST_F(SearchRootWindow, FailHighRaisesBetaInGrowingSteps) {
     const Board board = boardFromFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     auto search = preparedSearch(board);
     search->aspirationDelta = 10;
@@ -436,7 +458,7 @@ TEST_F(SearchBRootWindow, FailHighRaisesBetaInGrowingSteps) {
     EXPECT_EQ(pv.moves[0].score, 19999);
 }
 
-TEST_F(SearchBRootWindow, FailLowLowersAlphaAndSearchesAgain) {
+TEST_F(SearchRootWindow, FailLowLowersAlphaAndSearchesAgain) {
     const Board board = boardFromFen(startPositionFen);
     auto search = preparedSearch(board);
     search->aspirationDelta = 10;
@@ -465,7 +487,7 @@ TEST_F(SearchBRootWindow, FailLowLowersAlphaAndSearchesAgain) {
 // ---------------------------------------------------------------------------------------------
 // Determinism: a search from a fresh object and a cleared table repeats itself exactly.
 
-TEST(SearchBDeterminism, SameSearchSameNodesAndLines) {
+TEST(SearchDeterminism, SameSearchSameNodesAndLines) {
     const Board boards[] = {
         boardFromFen(startPositionFen),
         boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"),
@@ -510,12 +532,12 @@ struct Position {
 };
 
 const Position kPositions[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 6},
-    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 5},
-    {"rook endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", 8},
-    {"promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", "", 6},
-    {"middlegame", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "", 6},
-    {"symmetric", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "",
+    {"start", START_FEN, "", 6},
+    {"kiwipete", KIWIPETE_FEN, "", 5},
+    {"rook endgame", POSITION3_FEN, "", 8},
+    {"promotions", POSITION4_FEN, "", 6},
+    {"middlegame", POSITION5_FEN, "", 6},
+    {"symmetric", POSITION6_FEN, "",
      4},
     {"in check", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "", 7},
     {"double check", "4k3/8/8/4r3/8/3n4/8/4K3 w - - 0 1", "", 7},
@@ -556,9 +578,9 @@ const std::regex kBestMoveLine(
 
 void PrintTo(const Position& position, std::ostream* out) { *out << position.name; }
 
-class SearchBLines : public ::testing::TestWithParam<Position> {};
+class SearchLines : public ::testing::TestWithParam<Position> {};
 
-TEST_P(SearchBLines, GrammarAndLegalMoves) {
+TEST_P(SearchLines, GrammarAndLegalMoves) {
     const Position& p = GetParam();
     const Board root = p.fen != nullptr ? boardFromFen(p.fen) : boardFromMoves(p.moves);
     const SearchRun run = runFixedDepth(root, p.depth);
@@ -623,6 +645,6 @@ std::string positionName(const ::testing::TestParamInfo<Position>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(SearchB, SearchBLines, ::testing::ValuesIn(kPositions), positionName);
+INSTANTIATE_TEST_SUITE_P(Search, SearchLines, ::testing::ValuesIn(kPositions), positionName);
 
 }  // namespace

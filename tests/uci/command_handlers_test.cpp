@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_tables.h"
+#include "support/EngineTables.h"
+#include "support/TestPositions.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
@@ -38,7 +39,6 @@ uint64_t keyOfFen(const std::string& fen) {
     return board.getHashKey();
 }
 
-const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q2/PPPBBPPP/R3K2R w KQkq - 0 1";
 const std::string sicilianFen = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2";
 
 // Runs one command line through its handler, as the command loop does, and returns what it
@@ -52,7 +52,7 @@ std::string runLine(const std::string& text, void (Uci::*handler)()) {
 }
 
 // The controller is shared by the whole test program: each test restores what it changes.
-class CtrlCommands : public testing::Test {
+class UciHandlers : public testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
@@ -114,7 +114,7 @@ void writeFields(SearchController& c, const GoFields& f) {
 }
 }  // namespace
 
-TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
+TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
     constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
     constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
     // Before each line: values that no line below produces.
@@ -165,25 +165,7 @@ TEST_F(CtrlCommands, GoLinesSetTheirFieldsOnly) {
     }
 }
 
-TEST_F(CtrlCommands, BudgetUsesTheBoardsSideAndPhase) {
-    controller->mode = MODE_CLOCK;
-    controller->whiteTime = 60000;
-    controller->blackTime = 10000;
-    controller->whiteIncrement = 0;
-    controller->blackIncrement = 0;
-    controller->movesToGo = 0;
-    ASSERT_TRUE(controller->setPositionFromMoves(""));
-    EXPECT_EQ(1538, controller->computeTimeBudget());  // white, phase 0: 60000 / 39
-    ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
-    EXPECT_EQ(270, controller->computeTimeBudget());  // black's clock: 10000 / 37
-    ASSERT_TRUE(controller->setPositionFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1"));
-    EXPECT_EQ(476, controller->computeTimeBudget());  // phase 32: 10000 / 21
-    controller->mode = MODE_MOVE_TIME;
-    controller->moveTime = 3000;
-    EXPECT_EQ(3000, controller->computeTimeBudget());
-}
-
-TEST_F(CtrlCommands, PositionForms) {
+TEST_F(UciHandlers, PositionForms) {
     const std::string prior = "g1f3 g8f6";
     struct Case {
         std::string line;
@@ -195,9 +177,9 @@ TEST_F(CtrlCommands, PositionForms) {
         {"position startpos moves e2e4 e7e5", keyAfterMoves("e2e4 e7e5"), ""},
         {"position startpos", keyAfterMoves(""), ""},
         {"position startpos moves ", keyAfterMoves(""), ""},
-        {"position fen " + kiwipete, keyOfFen(kiwipete), ""},
+        {"position fen " + std::string(KIWIPETE_FEN), keyOfFen(KIWIPETE_FEN), ""},
         {"position fen " + startPositionFen + " moves e2e4 c7c5", keyOfFen(sicilianFen), ""},
-        {"position fen " + kiwipete + " moves ", keyOfFen(kiwipete), ""},
+        {"position fen " + std::string(KIWIPETE_FEN) + " moves ", keyOfFen(KIWIPETE_FEN), ""},
         {"position", priorKey, ""},
         {"position somewhere else", priorKey, ""},
         {"position startpos moves e2e4 xx e7e5", keyAfterMoves("e2e4"),
@@ -226,7 +208,7 @@ TEST_F(CtrlCommands, PositionForms) {
     }
 }
 
-TEST_F(CtrlCommands, HashSizes) {
+TEST_F(UciHandlers, HashSizes) {
     struct Case {
         std::string line;
         int64_t hashSizeMb;
@@ -259,7 +241,7 @@ TEST_F(CtrlCommands, HashSizes) {
     EXPECT_EQ("4294967298", optionValue("Hash"));
 }
 
-TEST_F(CtrlCommands, UnallocatableHashKeepsThePreviousTable) {
+TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
     runLine("setoption name Hash value 2", &Uci::handleSetOption);
     TranspositionTable* before = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
@@ -282,7 +264,7 @@ TEST_F(CtrlCommands, UnallocatableHashKeepsThePreviousTable) {
     }
 }
 
-TEST_F(CtrlCommands, OtherOptionsAndNames) {
+TEST_F(UciHandlers, OtherOptionsAndNames) {
     TranspositionTable* table = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
     controller->storeTableEntry(0x1111111100000000ull, 5, 5, 0, BOUND_EXACT, move);
@@ -311,7 +293,7 @@ TEST_F(CtrlCommands, OtherOptionsAndNames) {
     EXPECT_FALSE(controller->probeTableEntry(0x1111111100000000ull, out, 0));
 }
 
-TEST_F(CtrlCommands, NewGameResetsPositionTableAndLimits) {
+TEST_F(UciHandlers, NewGameResetsPositionTableAndLimits) {
     ASSERT_TRUE(controller->setPositionFromMoves("d2d4 d7d5"));
     writeFields(*controller, GoFields{3, 1, 2, 3, 4, 5, 6, 7, true});
     controller->threadCount = 6;
@@ -342,7 +324,7 @@ TEST_F(CtrlCommands, NewGameResetsPositionTableAndLimits) {
     EXPECT_FALSE(controller->probeTableEntry(0x2222222200000000ull, out, 0));
 }
 
-TEST_F(CtrlCommands, PerftReportsAndKeepsThePosition) {
+TEST_F(UciHandlers, PerftReportsAndKeepsThePosition) {
     struct Case {
         std::string line;
         std::string moves;  // the position it counts

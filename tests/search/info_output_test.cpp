@@ -1,4 +1,4 @@
-// The "info" report, move text and the time-control arithmetic of the iterative deepening.
+// The "info" report and the move text of the search.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +36,7 @@ PrincipalVariation lineOf(const std::vector<Move>& moves) {
     return pv;
 }
 
-TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
+TEST(SearchMoveText, CoordinatesAndPromotionLetters) {
     struct Case {
         Move move;
         const char* text;
@@ -61,7 +61,7 @@ TEST(SearchBMoveText, CoordinatesAndPromotionLetters) {
 }
 
 // nps is nodes per second of the time shown: nodes x 1000 / ms, 0 ms counting as 1.
-TEST(SearchBInfoReport, NodeRateIsNodesPerSecond) {
+TEST(SearchInfoReport, NodeRateIsNodesPerSecond) {
     struct Case {
         int64_t nodes;
         int64_t timeMs;
@@ -83,7 +83,7 @@ TEST(SearchBInfoReport, NodeRateIsNodesPerSecond) {
     }
 }
 
-TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
+TEST(SearchInfoReport, ScoreTextBoundsAndNodeRate) {
     struct Case {
         int32_t score;
         int64_t timeMs;
@@ -128,7 +128,7 @@ TEST(SearchBInfoReport, ScoreTextBoundsAndNodeRate) {
     }
 }
 
-TEST(SearchBInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
+TEST(SearchInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
     auto search = std::make_unique<SimplePVSearch>();
     PrincipalVariation empty;
     empty.clear();
@@ -145,7 +145,7 @@ TEST(SearchBInfoReport, NothingForAnEmptyLineOrDisabledOutput) {
     }
 }
 
-TEST(SearchBInfoReport, NodeCountsBeyond32Bits) {
+TEST(SearchInfoReport, NodeCountsBeyond32Bits) {
     auto search = std::make_unique<SimplePVSearch>();
     search->nodes = INT64_C(6000000000);
     CapturedLines out;
@@ -154,75 +154,6 @@ TEST(SearchBInfoReport, NodeCountsBeyond32Bits) {
     EXPECT_EQ(out.lines[1],
               "info depth 40 score cp 0 time 3000 nodes 6000000000 nps 2000000000 pv e2e4");
     EXPECT_EQ(out.lines[2], "info nodes 6000000000 time 3000 nps 2000000000 hashfull 999");
-}
-
-TEST(SearchBTimeControl, DeadlineSaturates) {
-    struct Case {
-        int64_t now;
-        int64_t budgetMs;
-        int64_t deadline;
-    };
-    const Case cases[] = {
-        {1000000, 1000, 1990000},
-        {1000000, 10, 1000000},
-        {1000000, 0, 990000},
-        {1000000, -5, 985000},
-        {5, kMax, kMax},
-        {kMax - 10, 1000000, kMax},
-        {1000000, kMax / 1000, kMax},
-        {1000000, kMin, kMin + 1000000},
-        {-5, kMin, kMin},
-        {0, kMin + 5, kMin},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(computeSearchDeadline(c.now, c.budgetMs), c.deadline)
-            << "now " << c.now << " budget " << c.budgetMs;
-    }
-}
-
-TEST(SearchBTimeControl, AspirationHalfWidth) {
-    struct Case {
-        int32_t last, previous, earlier;
-        int32_t halfWidth;
-    };
-    const Case cases[] = {
-        {100, 30, 10, 87},             // d = 70 + 10
-        {5, 5, 5, 23},                 // steady scores
-        {20, 5, 5, 23},                // d = 15
-        {21, 5, 5, 23},                // d = 16: 16 + 7
-        {22, 5, 5, 24},                // d = 17
-        {-40, 0, -30, 62},             // d = 40 + 15
-        {0, 3, 0, 23},                 // d = 3 + 1
-        {1999, -19990, 19990, 41986},  // earlier mate scores widen the window far
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(aspirationHalfWidth(c.last, c.previous, c.earlier), c.halfWidth)
-            << c.last << " " << c.previous << " " << c.earlier;
-    }
-}
-
-TEST(SearchBTimeControl, PredictionOfTheNextIteration) {
-    struct Case {
-        int64_t earlier, previous, last, budget;
-        bool stops;
-    };
-    const Case cases[] = {
-        {1000, 2000, 4000, 10000, false},  // predicted 7735 fits the budget
-        {1000, 2000, 8500, 10000, true},   // over 27000 predicted, 85% spent
-        {1000, 2000, 7900, 10000, false},  // predicted far over, but only 79% spent
-        {1000, 2000, 8001, 10000, true},   // just over 80% spent
-        {1000, 0, 8500, 10000, false},     // zero times never stop
-        {1000, 2000, 0, 10000, false},     // zero times never stop
-        {0, 2000, 8500, 10000, true},      // an instant iteration before still counts
-        {1000, 2000, 8500, 0, false},      // no budget: the prediction is not finite
-        {1, 1, 4000, 100, false},          // far beyond 2^63
-        {1000, 2000, 4000, kMax, false},   // endless budget
-        {1000, 2000, 4000, -100, true},    // a budget already spent
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(predictionStopsSearch(c.earlier, c.previous, c.last, c.budget), c.stops)
-            << c.earlier << " " << c.previous << " " << c.last << " budget " << c.budget;
-    }
 }
 
 }  // namespace
