@@ -146,6 +146,10 @@ void Uci::handleSetOption() {
         std::string reason;
         if (!controller->resizeTable(size, &reason)) {
             writeErrorLine(TABLE_FAILURE_TEXT + reason);
+            writeRefusal("Hash " + value + " refused (" + reason + "), the table of " +
+                         StringUtil::toString(controller->table != nullptr ? controller->table->sizeMb
+                                                                          : controller->hashSizeMb) +
+                         " MB stays in use");
             // The option shows the size of the table in use, which is the old one.
             for (UciOption* option : options) {
                 if (option != nullptr && option->getName() == "Hash")

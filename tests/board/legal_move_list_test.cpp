@@ -26,7 +26,7 @@ struct LargeList {
 const LargeList largestLists[] = {
     {"knQ4Q/1n2Q3/KQ4Q1/3Q4/Q4Q1Q/Q1Q4Q/4Q3/1Q4Q1 w - - 0 1", 242, 3},
     {"knQ4Q/pp2Q3/1Q4Q1/3Q4/Q4Q2/Q6Q/4Q3/KQQ1Q1Q1 w - - 0 1", 239, 239},
-    {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 218, 218},
+    {MOST_MOVES_FEN, 218, 218},
 };
 
 TEST(BoardMoveList, LargestListsFitBelowTheLastSlot) {

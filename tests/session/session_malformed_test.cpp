@@ -94,9 +94,12 @@ BadLine answerWhenEnded(const std::string& name, const std::string& line,
     c.end = end;
     return c;
 }
+// A table size that cannot be had is refused in one "info string" line, with the allocation
+// failure message on standard error; other option lines are silent.
 BadLine option(const std::string& name, const std::string& line, bool tableFailure = false) {
     BadLine c = silent(name, line, KIWIPETE);
     c.tableFailure = tableFailure;
+    if (tableFailure) c.reply = Reply::Refusal;
     return c;
 }
 // A perft of depth 0 reports 1 without the counting lines.

@@ -216,6 +216,13 @@ std::vector<int64_t> nodeCountsOf(const std::vector<std::string>& commands,
     if (!session.start()) return counts;
     for (const std::string& command : commands) {
         session.send(command);
+        if (command.compare(0, 9, "setoption") == 0) {
+            // A refused size says so in one line; the table stays.
+            std::vector<std::string> lines;
+            session.send("isready");
+            if (!session.readUntil("readyok", lines)) return counts;
+            counts.push_back(static_cast<int64_t>(lines.size()) - 1);
+        }
         if (command.compare(0, 2, "go") != 0) continue;
         SearchAnswer answer;
         if (!session.readSearchAnswer(answer)) return counts;
@@ -248,10 +255,12 @@ TEST(SessionTable, RefusedResizeKeepsTheOldTableAndItsContents) {
     const std::vector<int64_t> cleared = nodeCountsOf(
         {position, "go depth 7", "setoption name Clear Hash", "go depth 7"}, EngineProcess::Options());
     ASSERT_EQ(warm.size(), 2u);
-    ASSERT_EQ(kept.size(), 2u);
-    ASSERT_EQ(cleared.size(), 2u);
-    EXPECT_EQ(kept, warm);
-    EXPECT_NE(cleared[1], warm[1]) << "the test cannot tell a kept table from an empty one";
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(cleared.size(), 3u);
+    EXPECT_EQ(kept[1], 1) << "one refusal line";
+    EXPECT_EQ(kept[0], warm[0]);
+    EXPECT_EQ(kept[2], warm[1]);
+    EXPECT_NE(cleared[2], warm[1]) << "the test cannot tell a kept table from an empty one";
 #endif
 }
 

@@ -253,11 +253,14 @@ TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
         testing::internal::CaptureStderr();
         const std::string out = runLine(std::string("setoption name Hash value ") + size, &Uci::handleSetOption);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ("", out);
+        EXPECT_EQ("info string Hash " + std::string(size) +
+                      " refused (std::bad_alloc), the table of 2 MB stays in use\n",
+                  out);
         EXPECT_EQ(0u, err.find("Failed to allocate memory for transposition table: ")) << err;
         EXPECT_EQ(1u, splitLines(err).size());
         EXPECT_EQ(before, controller->table);
         EXPECT_EQ(2, controller->hashSizeMb);
+        EXPECT_EQ("2", optionValue("Hash")) << "the option shows the size in use";
         EXPECT_EQ(2u * 16384, controller->table->bucketCount);
         TableEntry entry;
         EXPECT_TRUE(controller->probeTableEntry(0xABCDEF0100000000ull, entry, 0));
