@@ -1,6 +1,7 @@
 // Nodes of the principal variation: an open window, no pruning and no table cut-offs; the first
 // legal move gets the full window, the others a zero window first.
 #include "core/Squares.h"
+#include "search/MovePicker.h"
 #include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
@@ -35,14 +36,14 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
         if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
-    MoveIterator iterator;
+    MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_ALL);
     int32_t legal = 0;
     int32_t quiet = 0;
     int32_t best = -MAX_SCORE;
     Move bestMove = emptyMove;
 
     for (;;) {
-        const Move move = nextMove(board, iterator, hashMove, inCheck, ply);
+        const Move move = picker.next();
         if (move.from == NO_SQUARE) break;
 
         const Piece moved = board.squarePieces[move.from];

@@ -1,5 +1,6 @@
 // Quiescence search: outside check the side to move may stand on its static evaluation and
 // only the hash move, captures and promotions are searched; in check every evasion is.
+#include "search/MovePicker.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 
@@ -65,13 +66,13 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     const Color opponent = mover ^ 1;
     PrincipalVariation childPv;
     childPv.length = 0;
-    MoveIterator iterator;
+    MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_CAPTURES_ONLY);
     UndoRecord undo;
     int32_t legalCount = 0;
     Move bestMove = ::emptyMove;
 
     for (;;) {
-        Move& move = nextQuiescenceMove(board, iterator, hashMove, inCheck);
+        const Move& move = picker.next();
         if (move.from == NO_SQUARE) break;
         if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
         board.makeMove(move, undo);

@@ -16,25 +16,6 @@ constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1
 constexpr int32_t PV_SIZE = 101;
 constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
 
-// Stages of the staged move selection, kept in MoveList::stage.
-typedef int32_t MoveStage;
-enum : int32_t {
-    STAGE_HASH_MOVE = 0,
-    STAGE_GENERATE_EVASIONS = 1,
-    STAGE_PICK_EVASIONS = 2,
-    STAGE_UNUSED = 3,  // behaves as the end
-    STAGE_GENERATE_CAPTURES = 4,
-    STAGE_PICK_CAPTURES = 5,
-    STAGE_FIRST_KILLER = 6,
-    STAGE_SECOND_KILLER = 7,
-    STAGE_GENERATE_QUIET = 8,
-    STAGE_PICK_QUIET = 9,
-    STAGE_END = 10
-};
-
-// Ordering bonus of each MoveType.
-extern const int32_t moveBonusByType[11];
-
 // History entries stay at or below this: when a cut-off would pass it the whole table is
 // halved, which keeps the order of the entries and leaves ample room below INT32_MAX for the
 // piece-square and bonus terms that the quiet-move score adds to it.
@@ -99,15 +80,7 @@ public:
     int32_t searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
                              int32_t depth, int32_t ply, PrincipalVariation& pv, bool pvNode);
 
-    void scoreMoves(const Board& board, MoveIterator& iterator);
-    Move& nextMove(const Board& board, MoveIterator& iterator, Move& hashMove, bool inCheck,
-                   int32_t ply);
-    Move& nextQuiescenceMove(const Board& board, MoveIterator& iterator, Move& hashMove,
-                             bool inCheck);
-    // The moves of nextMove, the same set, for a caller that only counts them: the picking
-    // stages hand their moves out in list order instead of best first.
-    Move& nextMoveAnyOrder(const Board& board, MoveIterator& iterator, Move& hashMove,
-                           bool inCheck, int32_t ply);
+    // The cut-off updates of the move ordering that the move picker reads.
     void updateKillers(const Board& board, Move move, int32_t ply);
     // Makes the move with the child's table entry prefetched; a move that leaves the mover's
     // king attacked is unmade again and false returned.

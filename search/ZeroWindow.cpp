@@ -2,6 +2,7 @@
 // takes table cut-offs and prunes: razoring, static and real null moves, late-move and
 // futility pruning near the leaves, and late-move reductions.
 #include "core/Squares.h"
+#include "search/MovePicker.h"
 #include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
@@ -101,7 +102,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
-    MoveIterator iterator;
+    MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_ALL);
     const int32_t futilityValue = eval + 150 * depth;
     const int32_t lateMoveLimit = 4 * depth + 6;
     const int32_t lateReduction = depth / 8 + 1;
@@ -110,7 +111,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     int32_t best = -MAX_SCORE;
 
     for (;;) {
-        const Move move = nextMove(board, iterator, hashMove, inCheck, ply);
+        const Move move = picker.next();
         if (move.from == NO_SQUARE) break;
 
         const Piece moved = board.squarePieces[move.from];
