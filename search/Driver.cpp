@@ -127,23 +127,8 @@ void SimplePVSearch::search(Board& board) {
     elapsedMs = currentTimeMs() - startTimeMs;
 }
 
-int32_t SimplePVSearch::iterativeDeepening(Board& board) {
+void SimplePVSearch::buildRootMoves(Board& board) {
     const Color side = board.sideToMove;
-    rootInCheck = board.isSquareAttacked(side, board.kingSquare[side]);
-    aspirationDelta = 0;
-    int32_t alpha = -MAX_SCORE;
-    int32_t beta = MAX_SCORE;
-    Move bestMove = emptyMove;
-    Move ponderMove = emptyMove;
-    PrincipalVariation currentPv;
-    PrincipalVariation completedPv;
-    currentPv.clear();
-    completedPv.clear();
-    Square easyFrom = NO_SQUARE;
-    Square easyTo = NO_SQUARE;
-    int64_t iterationTimes[MAX_ITERATIONS + 1] = {};
-    int32_t iterationScores[MAX_ITERATIONS + 1] = {};
-
     MoveList& list = *rootMoves.list;
     list.size = 0;
     list.cursor = 0;
@@ -175,57 +160,135 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         if (legal) list.moves[kept++] = move;
     }
     list.size = kept;
+}
+
+void SimplePVSearch::preorderRootMoves(Board& board) {
+    MoveList& list = *rootMoves.list;
+    for (uint64_t i = 0; i < list.size; ++i) {
+        Move& move = list.moves[i];
+        const Piece mover = board.squarePieces[move.from];
+        const bool capture = board.squarePieces[move.to] != EMPTY;
+        const bool enPassant = !capture && typeOfPiece[mover] == PAWN &&
+                               board.enPassantSquare != NO_SQUARE &&
+                               squareFile[move.from] != squareFile[move.to];
+        const bool exchangeValued = capture || enPassant;
+        const int32_t exchange = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+
+        UndoRecord undo;
+        NodeInfo childInfo;
+        if (!makeLegalMove(board, move, undo, childInfo)) continue;  // never: the list is legal
+        PrincipalVariation scratch;
+        scratch.length = 0;
+        move.score =
+            -searchQuiescence(board, childInfo, -MAX_SCORE, MAX_SCORE, 0, 0, scratch, true);
+        if (move.type == TYPE_UNSCORED) {
+            move.type = exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE)
+                                       : TYPE_QUIET;
+        }
+        board.unmakeMove(undo);
+    }
+    rootMoves.sortByScore();
+}
+
+bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
+                                         IterationHistory& record) {
+    // A depth limit or a search that only "stop" ends runs every iteration.
+    if (fixedDepth || infinite.load(std::memory_order_acquire)) return false;
+
+    // A mate found is not improved by searching deeper, nor a draw score that has held for
+    // 25 iterations.
+    if (absolute(score) > MATE_BOUND) return true;
+    int32_t equal = 0;
+    for (int32_t j = k - 1; j >= 1 && record.scores[j] == score; --j) equal++;
+    if (equal > 24 && score == 0) return true;
+
+    // The easy move stays easy only while every iteration keeps it best.
+    if (k > 1 && (bestMove.from != record.easyFrom || bestMove.to != record.easyTo)) {
+        record.easyFrom = NO_SQUARE;
+        record.easyTo = NO_SQUARE;
+    }
+    // A single legal move needs no more than a few iterations for its score; the time rules
+    // below start only once there are enough iterations to judge by.
+    if (k > 5 && rootMoves.list->size == 1) return true;
+    if (k <= 5) return false;
+
+    // An easy move that still takes 85% of the nodes is played once half the budget is spent.
+    if (k >= 8 && record.easyFrom != NO_SQUARE && bestMove.from == record.easyFrom &&
+        bestMove.to == record.easyTo && rootNodeCounts[0] >= percentOf(nodes, 85)) {
+        if (record.elapsedMs[k] > timeBudgetMs / 2) return true;
+    }
+    // The next iteration would not finish within the budget.
+    return predictionStopsSearch(record.elapsedMs[k - 2], record.elapsedMs[k - 1],
+                                 record.elapsedMs[k], timeBudgetMs);
+}
+
+void SimplePVSearch::writeBestMove(const Board& board, const Move& bestMove,
+                                   const Move& ponderMove) {
+    if (!outputEnabled) return;
+    if (bestMove.from == NO_SQUARE) {
+        writeLine("bestmove (none)");
+        return;
+    }
+    std::string line = "bestmove " + moveToString(bestMove);
+    if (ponderMove.from != NO_SQUARE && isLegalReply(board, bestMove, ponderMove)) {
+        line += " ponder " + moveToString(ponderMove);
+    }
+    writeLine(line);
+}
+
+int32_t SimplePVSearch::iterativeDeepening(Board& board) {
+    const Color side = board.sideToMove;
+    rootInCheck = board.isSquareAttacked(side, board.kingSquare[side]);
+    aspirationDelta = 0;
+    int32_t alpha = -MAX_SCORE;
+    int32_t beta = MAX_SCORE;
+    Move bestMove = emptyMove;
+    Move ponderMove = emptyMove;
+    PrincipalVariation currentPv;
+    PrincipalVariation completedPv;
+    currentPv.clear();
+    completedPv.clear();
+    IterationHistory record = {};
+    record.easyFrom = NO_SQUARE;
+    record.easyTo = NO_SQUARE;
+
+    // Step 1: the legal root moves, each valued by a quiescence search after it, best first.
+    buildRootMoves(board);
+    MoveList& list = *rootMoves.list;
 
     int32_t lastStarted = 0;
     if (list.size > 0) {
-        for (uint64_t i = 0; i < list.size; ++i) {
-            Move& move = list.moves[i];
-            const Piece mover = board.squarePieces[move.from];
-            const bool capture = board.squarePieces[move.to] != EMPTY;
-            const bool enPassant = !capture && typeOfPiece[mover] == PAWN &&
-                                   board.enPassantSquare != NO_SQUARE &&
-                                   squareFile[move.from] != squareFile[move.to];
-            const bool exchangeValued = capture || enPassant;
-            const int32_t exchange = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+        preorderRootMoves(board);
 
-            UndoRecord undo;
-            board.makeMove(move, undo);
-            const Color toMove = board.sideToMove;
-            NodeInfo childInfo{board.isSquareAttacked(toMove, board.kingSquare[toMove]), move};
-            PrincipalVariation scratch;
-            scratch.length = 0;
-            move.score =
-                -searchQuiescence(board, childInfo, -MAX_SCORE, MAX_SCORE, 0, 0, scratch, true);
-            if (move.type == TYPE_UNSCORED) {
-                move.type = exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE)
-                                           : TYPE_QUIET;
-            }
-            board.unmakeMove(undo);
-        }
-        rootMoves.sortByScore();
-
+        // Step 2: a move that the quiescence values 500 above any other is an easy move: while
+        // it stays best and takes most of the nodes, the search ends early.
         if (list.size >= 2 && list.moves[0].score > list.moves[1].score + 500) {
-            easyFrom = list.moves[0].from;
-            easyTo = list.moves[0].to;
+            record.easyFrom = list.moves[0].from;
+            record.easyTo = list.moves[0].to;
         }
 
-        // The iteration histories hold iterations 1..98, so deeper limits are clamped.
+        // Step 3: the iterations. The iteration histories hold iterations 1..98, so deeper
+        // limits are clamped.
         const int32_t lastIteration = maxDepth < MAX_ITERATIONS ? maxDepth : MAX_ITERATIONS;
         for (int32_t k = 1; k <= lastIteration; ++k) {
             lastStarted = k;
             currentPv.clear();
             selDepth = 0;
 
-            if (k > 5 && iterationScores[k - 1] >= -1999 && iterationScores[k - 1] <= 1999) {
-                const int32_t last = iterationScores[k - 1];
+            // Step 3a: from the sixth iteration on, a window around the last score whose width
+            // follows how much the scores have moved; mate scores get the full window.
+            if (k > 5 && record.scores[k - 1] >= -1999 && record.scores[k - 1] <= 1999) {
+                const int32_t last = record.scores[k - 1];
                 aspirationDelta =
-                    aspirationHalfWidth(last, iterationScores[k - 2], iterationScores[k - 3]);
+                    aspirationHalfWidth(last, record.scores[k - 2], record.scores[k - 3]);
                 alpha = last - aspirationDelta > -MAX_SCORE ? last - aspirationDelta : -MAX_SCORE;
                 beta = last + aspirationDelta < MAX_SCORE ? last + aspirationDelta : MAX_SCORE;
             }
 
+            // Step 3b: the root search, which widens the window itself until the score is
+            // inside it.
             const int32_t score = searchRoot(board, rootInCheck, alpha, beta, k, 0, currentPv);
-            iterationTimes[k] = clockElapsedMs();
+            record.elapsedMs[k] = clockElapsedMs();
 
             // A stopped iteration is only a partial tree; the first one is all there is.
             if (shouldStop() && k > 1) break;
@@ -235,30 +298,10 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
                 ponderMove = currentPv.length >= 2 ? currentPv.moves[1] : emptyMove;
                 completedPv = currentPv;
             }
-            iterationScores[k] = score;
+            record.scores[k] = score;
 
-            int32_t equal = 0;
-            for (int32_t j = k - 1; j >= 1 && iterationScores[j] == score; --j) equal++;
-
-            if (fixedDepth || infinite.load(std::memory_order_acquire)) continue;
-
-            if (absolute(score) > MATE_BOUND) break;
-            if (equal > 24 && score == 0) break;
-            if (k > 1 && (bestMove.from != easyFrom || bestMove.to != easyTo)) {
-                easyFrom = NO_SQUARE;
-                easyTo = NO_SQUARE;
-            }
-            if (k > 5 && list.size == 1) break;
-            if (k <= 5) continue;
-
-            if (k >= 8 && easyFrom != NO_SQUARE && bestMove.from == easyFrom &&
-                bestMove.to == easyTo && rootNodeCounts[0] >= percentOf(nodes, 85)) {
-                if (iterationTimes[k] > timeBudgetMs / 2) break;
-            }
-            if (predictionStopsSearch(iterationTimes[k - 2], iterationTimes[k - 1],
-                                      iterationTimes[k], timeBudgetMs)) {
-                break;
-            }
+            // Step 3c: the time control decides whether another iteration is worth starting.
+            if (iterationEndsSearch(k, score, bestMove, record)) break;
         }
 
         if (bestMove.from == NO_SQUARE) {
@@ -267,21 +310,11 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         }
     }
 
+    // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
+    // told to, however the search ended.
     printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
               lastStarted, selDepth, alpha, beta);
-    // Infinite analysis and pondering answer only when told to, however the search ended.
     if (controller != nullptr) controller->waitForRelease();
-
-    if (outputEnabled) {
-        if (bestMove.from == NO_SQUARE) {
-            writeLine("bestmove (none)");
-        } else {
-            std::string line = "bestmove " + moveToString(bestMove);
-            if (ponderMove.from != NO_SQUARE && isLegalReply(board, bestMove, ponderMove)) {
-                line += " ponder " + moveToString(ponderMove);
-            }
-            writeLine(line);
-        }
-    }
+    writeBestMove(board, bestMove, ponderMove);
     return bestMove.from == NO_SQUARE ? 0 : bestMove.score;
 }

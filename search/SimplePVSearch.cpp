@@ -66,12 +66,22 @@ void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& 
     pv.length = length + 1;
 }
 
-bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo) {
-    controller->prefetchTableEntry(board.keyHint(move));
+bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo,
+                                   NodeInfo& child) {
+    // The table is optional only for the quiescence search, which tests run on their own.
+    if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
     board.makeMove(move, undo);
-    controller->prefetchTableEntry(board.getHashKey());
+    if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
+    // Positions without a king (tests of the quiescence search) have nothing to attack.
     const Color mover = board.sideToMove ^ 1;
-    if (!board.isSquareAttacked(mover, board.kingSquare[mover])) return true;
-    board.unmakeMove(undo);
-    return false;
+    if (board.kingSquare[mover] != NO_SQUARE &&
+        board.isSquareAttacked(mover, board.kingSquare[mover])) {
+        board.unmakeMove(undo);
+        return false;
+    }
+    const Color toMove = board.sideToMove;
+    child.inCheck = board.kingSquare[toMove] != NO_SQUARE &&
+                    board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+    child.lastMove = move;
+    return true;
 }

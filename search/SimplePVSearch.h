@@ -53,6 +53,14 @@ int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t ea
 bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
                            int64_t budgetMs);
 
+// What the iterative deepening keeps of its finished iterations for the time control.
+struct IterationHistory {
+    int64_t elapsedMs[MAX_ITERATIONS + 1];  // the time control's clock at each iteration's end
+    int32_t scores[MAX_ITERATIONS + 1];
+    Square easyFrom;  // the easy move while it stays the best move, NO_SQUARE for none
+    Square easyTo;
+};
+
 class SimplePVSearch {
 public:
     SimplePVSearch();
@@ -69,6 +77,14 @@ public:
     void updatePv(PrincipalVariation& pv, const PrincipalVariation& childPv, const Move& move);
 
     int32_t iterativeDeepening(Board& board);
+    // The legal moves of the root position into rootMoves (rootInCheck already set).
+    void buildRootMoves(Board& board);
+    // Values each root move by a quiescence search after it and sorts the list best first.
+    void preorderRootMoves(Board& board);
+    // The time control at the end of iteration k: whether the search ends here.
+    bool iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
+                             IterationHistory& record);
+    void writeBestMove(const Board& board, const Move& bestMove, const Move& ponderMove);
     int32_t searchRoot(Board& board, bool& inCheck, int32_t& alpha, int32_t& beta, int32_t depth,
                        int32_t ply, PrincipalVariation& pv);
     void printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs, int32_t hashfull,
@@ -77,14 +93,22 @@ public:
                      int32_t ply, PrincipalVariation& pv);
     int32_t searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth,
                              int32_t ply, PrincipalVariation& pv, bool allowNull);
+    // The null-move step of a zero-window node: true when the node ends with `result`.
+    bool nullMoveCuts(Board& board, int32_t beta, int32_t depth, int32_t ply, uint64_t key,
+                      PrincipalVariation& childPv, int32_t& result);
+    // A zero-window child searched `reduction` plies short, and searched again deeper when
+    // that fails high.
+    int32_t searchReducedChild(Board& board, NodeInfo& childInfo, int32_t beta, int32_t newDepth,
+                               int32_t reduction, int32_t ply, PrincipalVariation& childPv);
     int32_t searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
                              int32_t depth, int32_t ply, PrincipalVariation& pv, bool pvNode);
 
     // The cut-off updates of the move ordering that the move picker reads.
     void updateKillers(const Board& board, Move move, int32_t ply);
-    // Makes the move with the child's table entry prefetched; a move that leaves the mover's
-    // king attacked is unmade again and false returned.
-    bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo);
+    // The per-move work every node search shares: makes the move with the child's table entry
+    // prefetched and fills in the child's NodeInfo (does the move give check). A move that
+    // leaves the mover's king attacked is unmade again and false returned.
+    bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo, NodeInfo& child);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 
