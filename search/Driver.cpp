@@ -1,8 +1,6 @@
 // One whole search: the legal root moves, pre-ordered once by quiescence; iterations 1, 2, 3 ...
 // with aspiration windows; the time control between iterations; the "bestmove" answer.
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "core/Clock.h"
@@ -10,32 +8,11 @@
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
+#include "search/TimeManager.h"
 
 namespace {
 
-constexpr int64_t INT64_MAX_VALUE = std::numeric_limits<int64_t>::max();
-constexpr int64_t INT64_MIN_VALUE = std::numeric_limits<int64_t>::min();
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_add_overflow(a, b, &result)) return b > 0 ? INT64_MAX_VALUE : INT64_MIN_VALUE;
-    return result;
-}
-
-int64_t saturatingMultiply(int64_t a, int64_t b) {
-    int64_t result;
-    if (__builtin_mul_overflow(a, b, &result)) {
-        return (a < 0) != (b < 0) ? INT64_MIN_VALUE : INT64_MAX_VALUE;
-    }
-    return result;
-}
-
 int32_t absolute(int32_t value) { return value < 0 ? -value : value; }
-
-// value * 80 / 100 (and similar shares) without forming the possibly overflowing product.
-int64_t percentOf(int64_t value, int64_t percent) {
-    return value / 100 * percent + value % 100 * percent / 100;
-}
 
 int32_t tableFillOf(SearchController* controller) {
     return controller != nullptr ? controller->tableFillPermill() : 0;
@@ -74,33 +51,10 @@ bool isLegalReply(const Board& board, const Move& best, const Move& reply) {
 
 }  // namespace
 
-int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
-    const int64_t usable = saturatingAdd(budgetMs, -10);
-    return saturatingAdd(nowMicros, saturatingMultiply(usable, 1000));
-}
-
 int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t earlierScore) {
     const int32_t d =
         absolute(lastScore - previousScore) + absolute(previousScore - earlierScore) / 2;
     return d < 16 ? 23 : d + 7;
-}
-
-bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
-                           int64_t budgetMs) {
-    if (previousMs == 0 || lastMs == 0) return false;
-    const double earlier = static_cast<double>(earlierMs);
-    const double previous = static_cast<double>(previousMs);
-    const double last = static_cast<double>(lastMs);
-    const double budget = static_cast<double>(budgetMs);
-    const double x = 0.3 * earlier / previous + 0.7 * previous / last;
-    const double predicted = last * std::exp((last / budget) * std::exp(x));
-    // 2^63 is exactly representable; anything at or above it (or not a number) cannot be held.
-    if (!std::isfinite(predicted) || !(predicted < 9223372036854775808.0) ||
-        !(predicted >= -9223372036854775808.0)) {
-        return false;
-    }
-    const int64_t predictedMs = static_cast<int64_t>(predicted);
-    return budgetMs < predictedMs && lastMs > percentOf(budgetMs, 80);
 }
 
 void SimplePVSearch::search(Board& board) {

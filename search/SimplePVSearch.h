@@ -8,6 +8,7 @@
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "eval/Evaluator.h"
+#include "search/TimeManager.h"
 
 class SearchController;
 
@@ -43,15 +44,8 @@ inline int64_t nodesPerSecond(int64_t nodes, int64_t timeMs) {
     return nodes * 1000 / (timeMs > 1 ? timeMs : 1);
 }
 
-// Time-control arithmetic of the iterative deepening, on plain values.
-// The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
-int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
 // Half-width of the aspiration window from the scores of the last three iterations.
 int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t earlierScore);
-// Whether the predicted duration of the next iteration ends a timed search, from the elapsed
-// times at the end of the last three iterations (earliest first).
-bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
-                           int64_t budgetMs);
 
 // What the iterative deepening keeps of its finished iterations for the time control.
 struct IterationHistory {

@@ -1,4 +1,8 @@
-// The time budget of one move under a clock or a fixed move time.
+// The time control: the budget of one move under a clock or a fixed move time, the deadline
+// it gives, and the prediction of the next iteration's duration.
+#include "search/TimeManager.h"
+
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -21,6 +25,14 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
     if (b > 0 && a > INT64_MAXIMUM - b) return INT64_MAXIMUM;
     if (b < 0 && a < INT64_MINIMUM - b) return INT64_MINIMUM;
     return a + b;
+}
+
+int64_t saturatingMultiply(int64_t a, int64_t b) {
+    int64_t result;
+    if (__builtin_mul_overflow(a, b, &result)) {
+        return (a < 0) != (b < 0) ? INT64_MINIMUM : INT64_MAXIMUM;
+    }
+    return result;
 }
 
 int64_t clampBudget(int64_t budget) {
@@ -65,4 +77,27 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
 int64_t SearchController::computeTimeBudget() const {
     return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement, blackTime,
                          blackIncrement, movesToGo, moveTime);
+}
+
+int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
+    const int64_t usable = saturatingAdd(budgetMs, -10);
+    return saturatingAdd(nowMicros, saturatingMultiply(usable, 1000));
+}
+
+bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
+                           int64_t budgetMs) {
+    if (previousMs == 0 || lastMs == 0) return false;
+    const double earlier = static_cast<double>(earlierMs);
+    const double previous = static_cast<double>(previousMs);
+    const double last = static_cast<double>(lastMs);
+    const double budget = static_cast<double>(budgetMs);
+    const double x = 0.3 * earlier / previous + 0.7 * previous / last;
+    const double predicted = last * std::exp((last / budget) * std::exp(x));
+    // 2^63 is exactly representable; anything at or above it (or not a number) cannot be held.
+    if (!std::isfinite(predicted) || !(predicted < 9223372036854775808.0) ||
+        !(predicted >= -9223372036854775808.0)) {
+        return false;
+    }
+    const int64_t predictedMs = static_cast<int64_t>(predicted);
+    return budgetMs < predictedMs && lastMs > percentOf(budgetMs, 80);
 }
