@@ -1,3 +1,5 @@
+// The search object's set-up, its stop test and clocks, and the line and per-move helpers that
+// every node search shares.
 #include "search/SimplePVSearch.h"
 
 #include "core/Clock.h"

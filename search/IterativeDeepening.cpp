@@ -1,5 +1,6 @@
-// One whole search: the legal root moves, pre-ordered once by quiescence; iterations 1, 2, 3 ...
-// with aspiration windows; the time control between iterations; the "bestmove" answer.
+// Iterative deepening and the bestmove: one whole search, from the legal root moves (pre-ordered
+// once by quiescence) through iterations 1, 2, 3 ... with aspiration windows and the time
+// control between them to the "bestmove" answer.
 #include <cstring>
 #include <string>
 
