@@ -176,6 +176,22 @@ void MovePicker::addPushPromotions() {
     }
 }
 
+// Adds the moves of the current generating stage and scores them. Scoring starts at the
+// cursor, so the losing captures put back by the capture stage get their bonus once more in
+// the quiet stage and sort behind every quiet move.
+void MovePicker::generate() {
+    const Color side = board.sideToMove;
+    if (stage == STAGE_GENERATE_EVASIONS) {
+        board.addEvasionMoves(moves, side);
+    } else if (stage == STAGE_GENERATE_CAPTURES) {
+        board.addCaptureMoves(moves, side);
+        if (mode == PICK_CAPTURES_ONLY) addPushPromotions();
+    } else {
+        board.addQuietMoves(moves, side);
+    }
+    scoreFromCursor();
+}
+
 const Move& MovePicker::next() {
     // Perft's list order applies only to a picking stage that an earlier call left running;
     // a stage's first move still comes from the best-first machine below, which is where the
@@ -199,21 +215,16 @@ const Move& MovePicker::next() {
                 }
                 break;
             case STAGE_GENERATE_EVASIONS:
-                board.addEvasionMoves(moves, board.sideToMove);
-                scoreFromCursor();
-                stage = STAGE_PICK_EVASIONS;
+            case STAGE_GENERATE_CAPTURES:
+            case STAGE_GENERATE_QUIET:
+                generate();
+                stage = stage + 1;  // each generation is followed by its picking stage
                 break;
-            case STAGE_PICK_EVASIONS:
-                // Evasion captures keep their difference-based score: no exchange evaluation.
+            case STAGE_PICK_EVASIONS:  // evasion captures keep their difference-based score
+            case STAGE_PICK_QUIET:
                 if (const Move* move = pickRemaining()) return *move;
                 stage = STAGE_END;
                 return emptyMove;
-            case STAGE_GENERATE_CAPTURES:
-                board.addCaptureMoves(moves, board.sideToMove);
-                if (mode == PICK_CAPTURES_ONLY) addPushPromotions();
-                scoreFromCursor();
-                stage = STAGE_PICK_CAPTURES;
-                break;
             case STAGE_PICK_CAPTURES:
                 if (const Move* move = pickCapture(mode == PICK_CAPTURES_ONLY)) return *move;
                 if (mode == PICK_CAPTURES_ONLY) {
@@ -223,30 +234,16 @@ const Move& MovePicker::next() {
                 stage = STAGE_FIRST_KILLER;
                 break;
             case STAGE_FIRST_KILLER:
-                stage = STAGE_SECOND_KILLER;
-                if (killers != nullptr && isKillerPlayable(killers[0])) {
-                    earlyMoveKeys[1] = squaresKey(killers[0]);
-                    return killers[0];
+            case STAGE_SECOND_KILLER: {
+                // The second killer's stage is followed by the quiet generation.
+                const int32_t slot = stage - STAGE_FIRST_KILLER;
+                stage = stage + 1;
+                if (killers != nullptr && isKillerPlayable(killers[slot])) {
+                    earlyMoveKeys[1 + slot] = squaresKey(killers[slot]);
+                    return killers[slot];
                 }
                 break;
-            case STAGE_SECOND_KILLER:
-                stage = STAGE_GENERATE_QUIET;
-                if (killers != nullptr && isKillerPlayable(killers[1])) {
-                    earlyMoveKeys[2] = squaresKey(killers[1]);
-                    return killers[1];
-                }
-                break;
-            case STAGE_GENERATE_QUIET:
-                // Scoring starts at the cursor, so the losing captures put back by the capture
-                // stage get their bonus once more and sort behind every quiet move.
-                board.addQuietMoves(moves, board.sideToMove);
-                scoreFromCursor();
-                stage = STAGE_PICK_QUIET;
-                break;
-            case STAGE_PICK_QUIET:
-                if (const Move* move = pickRemaining()) return *move;
-                stage = STAGE_END;
-                return emptyMove;
+            }
             default:
                 return emptyMove;
         }

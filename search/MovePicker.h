@@ -8,8 +8,9 @@
 
 class SimplePVSearch;
 
-// The stages in the order a node goes through them. In check the evasions replace the
-// captures, killers and quiet moves; the captures-only mode ends after the captures.
+// The stages in the order a node goes through them (each generating stage is followed by its
+// picking stage, and the killer stages by the quiet generation). In check the evasions replace the captures, killers and
+// quiet moves; the captures-only mode ends after the captures.
 typedef int32_t MoveStage;
 enum : int32_t {
     STAGE_HASH_MOVE = 0,
@@ -66,6 +67,7 @@ struct MovePicker {
     MoveIterator moves;  // the generated moves, scored from the cursor on as each stage adds them
 
 private:
+    void generate();
     void scoreFromCursor();
     const Move* pickCapture(bool returnLosing);
     const Move* pickRemaining();

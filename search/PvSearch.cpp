@@ -56,15 +56,10 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
     int32_t best = -MAX_SCORE;
     Move bestMove = emptyMove;
 
-    for (;;) {
-        const Move move = picker.next();
-        if (move.from == NO_SQUARE) break;
-
-        const Piece moved = board.squarePieces[move.from];
-        const bool quietMove = isQuietForOrdering(board, move);
-        UndoRecord undo;
-        NodeInfo childInfo;
-        if (!makeLegalMove(board, move, undo, childInfo)) continue;
+    MadeMove made;
+    while (makeNextMove(picker, board, made)) {
+        const Move& move = made.move;
+        NodeInfo& childInfo = made.child;
         legal++;
         if (move.type == TYPE_QUIET) quiet++;
 
@@ -77,7 +72,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
             score = -searchPv(board, childInfo, -beta, -alpha, newDepth, ply + 1, childPv);
         } else {
             const bool reduce = extension == 0 && move.type == TYPE_QUIET &&
-                                !childInfo.inCheck && !isPassedPawn(board, moved, move.to) &&
+                                !childInfo.inCheck && !isPassedPawn(board, made.moved, move.to) &&
                                 quiet > 2 && depth > 2;
             const int32_t reduction = reduce ? 1 : 0;
             score = -searchZeroWindow(board, childInfo, -alpha, newDepth - reduction, ply + 1,
@@ -87,7 +82,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
                 score = -searchPv(board, childInfo, -beta, -alpha, newDepth, ply + 1, childPv);
             }
         }
-        board.unmakeMove(undo);
+        board.unmakeMove(made.undo);
         if (shouldStop()) return 0;
 
         // Step 7: a fail high ends the node: the move teaches the killers and the history and
@@ -96,19 +91,12 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
             // The line that refutes is the line that gives the score, at the root too.
             updatePv(pv, childPv, move);
             updateKillers(board, move, ply);
-            if (quietMove) addHistory(moved, move.to, depth);
+            if (made.quiet) addHistory(made.moved, move.to, depth);
             Move stored = move;
             controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
             return score;
         }
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                alpha = score;
-                updatePv(pv, childPv, move);
-                bestMove = move;
-            }
-        }
+        keepBest(score, move, childPv, best, alpha, bestMove, pv);
     }
 
     // Step 8: no legal move is mate or stalemate; otherwise the result is stored, exact when

@@ -103,14 +103,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
             }
             return score;
         }
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                updatePv(pv, childPv, move);
-                alpha = score;
-                bestMove = move;
-            }
-        }
+        keepBest(score, move, childPv, best, alpha, bestMove, pv);
     }
 
     // Step 6: in check without a legal move the side is mated. Without a legal move outside

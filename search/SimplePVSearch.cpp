@@ -3,6 +3,8 @@
 #include "search/SimplePVSearch.h"
 
 #include "core/Clock.h"
+#include "search/MovePicker.h"
+#include "search/NodeRules.h"
 #include "search/SearchController.h"
 
 // Constructed before main runs: the constructor must not read any table that start-up fills
@@ -86,4 +88,25 @@ bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& u
                     board.isSquareAttacked(toMove, board.kingSquare[toMove]);
     child.lastMove = move;
     return true;
+}
+
+bool SimplePVSearch::makeNextMove(MovePicker& picker, Board& board, MadeMove& made) {
+    for (;;) {
+        made.move = picker.next();
+        if (made.move.from == NO_SQUARE) return false;
+        made.moved = board.squarePieces[made.move.from];
+        made.quiet = isQuietForOrdering(board, made.move);
+        if (makeLegalMove(board, made.move, made.undo, made.child)) return true;
+    }
+}
+
+void SimplePVSearch::keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv,
+                              int32_t& best, int32_t& alpha, Move& bestMove,
+                              PrincipalVariation& pv) {
+    if (score <= best) return;
+    best = score;
+    if (score <= alpha) return;
+    alpha = score;
+    updatePv(pv, childPv, move);
+    bestMove = move;
 }

@@ -11,6 +11,7 @@
 #include "search/TimeManager.h"
 
 class SearchController;
+struct MovePicker;
 
 constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
 constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
@@ -25,6 +26,15 @@ constexpr int32_t HISTORY_LIMIT = 1 << 28;
 struct NodeInfo {
     bool inCheck;
     Move lastMove;
+};
+
+// A move of a node's move loop, made on the board by makeNextMove.
+struct MadeMove {
+    Move move;
+    Piece moved;       // the moving piece, read before the move was made
+    bool quiet;        // no capture, en passant or promotion: a move that teaches the ordering
+    UndoRecord undo;
+    NodeInfo child;    // the child's: in check, and the move that led there
 };
 
 struct PrincipalVariation {
@@ -103,6 +113,13 @@ public:
     // prefetched and fills in the child's NodeInfo (does the move give check). A move that
     // leaves the mover's king attacked is unmade again and false returned.
     bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo, NodeInfo& child);
+    // The picker's next legal move made on the board (illegal ones are passed over); false
+    // once the picker is used up.
+    bool makeNextMove(MovePicker& picker, Board& board, MadeMove& made);
+    // A score above the best so far becomes the best; above alpha too, it raises alpha and
+    // its move leads the line.
+    void keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv,
+                  int32_t& best, int32_t& alpha, Move& bestMove, PrincipalVariation& pv);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 

@@ -163,17 +163,12 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     int32_t quiet = 0;
     int32_t best = -MAX_SCORE;
 
-    for (;;) {
-        const Move move = picker.next();
-        if (move.from == NO_SQUARE) break;
-
-        const Piece moved = board.squarePieces[move.from];
-        const bool quietMove = isQuietForOrdering(board, move);
-        UndoRecord undo;
-        NodeInfo childInfo;
-        if (!makeLegalMove(board, move, undo, childInfo)) continue;
+    MadeMove made;
+    while (makeNextMove(picker, board, made)) {
+        const Move& move = made.move;
+        const Piece moved = made.moved;
         legal++;
-        const bool givesCheck = childInfo.inCheck;
+        const bool givesCheck = made.child.inCheck;
         const bool passed = isPassedPawn(board, moved, move.to);
 
         // Step 10: late-move and futility pruning of quiet moves near the leaves: past the
@@ -182,12 +177,12 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
             !anyPawnOnSeventh(board)) {
             if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
-                board.unmakeMove(undo);
+                board.unmakeMove(made.undo);
                 continue;
             }
             if (futilityValue < beta) {
                 if (futilityValue > best) best = futilityValue;
-                board.unmakeMove(undo);
+                board.unmakeMove(made.undo);
                 continue;
             }
         }
@@ -205,8 +200,8 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         const int32_t newDepth = depth - 1 + extension;
 
         const int32_t score =
-            searchReducedChild(board, childInfo, beta, newDepth, reduction, ply, childPv);
-        board.unmakeMove(undo);
+            searchReducedChild(board, made.child, beta, newDepth, reduction, ply, childPv);
+        board.unmakeMove(made.undo);
         if (shouldStop()) return 0;
 
         if (score <= best) continue;
@@ -218,7 +213,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         // Step 12: a fail high ends the node: a quiet move teaches the killers and the history,
         // and the move is stored as a lower bound.
         updatePv(pv, childPv, move);
-        if (quietMove) {
+        if (made.quiet) {
             updateKillers(board, move, ply);
             addHistory(moved, move.to, depth);
         }
