@@ -1,6 +1,6 @@
 #pragma once
-// Small tests on a position and a move that the root, principal-variation and zero-window
-// searches share for their extensions, reductions and ordering updates.
+// The rules on a position and a move that the root, principal-variation and zero-window searches
+// share for their extensions, reductions and ordering updates.
 #include "board/Board.h"
 #include "core/Squares.h"
 #include "eval/Evaluator.h"
@@ -12,6 +12,12 @@ inline bool isPawnOnSeventh(const Board& board, Square square) {
     if (piece == WHITE_PAWN) return squareRank[square] == 6;
     if (piece == BLACK_PAWN) return squareRank[square] == 1;
     return false;
+}
+
+// One ply more for a node in check (its few moves are forced) and for a pawn that reaches the
+// rank before promotion (whether it promotes safely needs the ply).
+inline int32_t extensionFor(const Board& board, const Move& move, bool inCheck) {
+    return (inCheck || isPawnOnSeventh(board, move.to)) ? 1 : 0;
 }
 
 // A pawn with no enemy pawn ahead of it on its own or the adjacent files; other pieces never.

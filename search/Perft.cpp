@@ -4,6 +4,7 @@
 
 #include "board/Legality.h"
 #include "core/Output.h"
+#include "search/MovePicker.h"
 #include "search/SimplePVSearch.h"
 
 int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
@@ -18,7 +19,6 @@ int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
     // No hash move: a copy of the empty move, so that nothing written into the shared one
     // elsewhere can turn into a move here.
     Move noHashMove = ::emptyMove;
-    MoveIterator iterator;
     UndoRecord undo;
     int64_t sum = 0;
     if (depth == 1) {
@@ -29,8 +29,9 @@ int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
         const bool judged = readKingSafety(board, mover, safety);
         const bool inCheck =
             judged ? safety.checkers != 0 : board.isSquareAttacked(mover, board.kingSquare[mover]);
+        MovePicker picker(*this, board, noHashMove, inCheck, ply, PICK_ANY_ORDER);
         for (;;) {
-            Move& move = nextMoveAnyOrder(board, iterator, noHashMove, inCheck, ply);
+            const Move& move = picker.next();
             if (move.from == NO_SQUARE) break;  // the selection has reached its end
             if (judged && !needsMakeToJudge(board, move, safety)) {
                 sum += keepsKingSafe(board, move, safety) ? 1 : 0;
@@ -42,8 +43,9 @@ int64_t SimplePVSearch::perft(Board& board, int32_t depth, int32_t ply) {
         }
     } else {
         const bool inCheck = board.isSquareAttacked(mover, board.kingSquare[mover]);
+        MovePicker picker(*this, board, noHashMove, inCheck, ply, PICK_ALL);
         for (;;) {
-            Move& move = nextMove(board, iterator, noHashMove, inCheck, ply);
+            const Move& move = picker.next();
             if (move.from == NO_SQUARE) break;
             board.makeMove(move, undo);
             if (!board.isSquareAttacked(mover, board.kingSquare[mover]))

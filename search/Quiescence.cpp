@@ -1,5 +1,6 @@
 // Quiescence search: outside check the side to move may stand on its static evaluation and
 // only the hash move, captures and promotions are searched; in check every evasion is.
+#include "search/MovePicker.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 
@@ -11,6 +12,8 @@ constexpr int32_t DELTA_MARGIN_PROMOTING = 1900;
 int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
                                          int32_t depth, int32_t ply, PrincipalVariation& pv,
                                          bool pvNode) {
+    // Step 1: every quiescence node counts; a stopped search returns at once, drawn positions
+    // score 0 and the deepest plies their static evaluation.
     ++nodes;
     if (ply > selDepth) selDepth = ply;
     if (shouldStop()) return 0;
@@ -21,6 +24,8 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     const uint64_t key = board.getHashKey();
     const int32_t entryAlpha = alpha;
 
+    // Step 2: the table: its move is tried first, and off the principal variation a bound of
+    // at least this depth that settles the window ends the node.
     if (controller != nullptr) {
         TableEntry entry;
         if (controller->probeTableEntry(key, entry, ply)) {
@@ -35,6 +40,9 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
         }
     }
 
+    // Step 3: stand pat: outside check the side to move may keep its static evaluation, which
+    // fails high at once at beta; off the principal variation, an evaluation so far below
+    // alpha that no capture can make up the delta margin fails low at once.
     const bool inCheck = info.inCheck;
     // A pawn one step from promotion, of either colour, makes large swings possible: the delta
     // margin widens and losing captures are no longer passed over.
@@ -52,37 +60,27 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
         best = -MAX_SCORE;
     }
 
+    // Step 4: the move loop over the captures and push promotions (every evasion in check).
     // Entries written below the first quiescence ply may cut only below it.
     const int32_t storedDepth = depth == 0 ? 0 : -1;
-    const Color mover = board.sideToMove;
-    const Color opponent = mover ^ 1;
     PrincipalVariation childPv;
     childPv.length = 0;
-    MoveIterator iterator;
+    MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_CAPTURES_ONLY);
     UndoRecord undo;
     int32_t legalCount = 0;
     Move bestMove = ::emptyMove;
 
     for (;;) {
-        Move& move = nextQuiescenceMove(board, iterator, hashMove, inCheck);
+        const Move& move = picker.next();
         if (move.from == NO_SQUARE) break;
-        if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
-        board.makeMove(move, undo);
-        if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
-        if (board.kingSquare[mover] != NO_SQUARE &&
-            board.isSquareAttacked(mover, board.kingSquare[mover])) {
-            board.unmakeMove(undo);
+        // Below the first quiescence ply, off the principal variation, losing captures are
+        // passed over unless a pawn is about to promote. Nothing is skipped in check, the only
+        // case where the count of legal moves is read, so they are passed over unmade.
+        if (!inCheck && !pvNode && depth < 0 && move.type == TYPE_BAD_CAPTURE && !pawnOnSeventh)
             continue;
-        }
-        ++legalCount;
-        if (!inCheck && !pvNode && depth < 0 && move.type == TYPE_BAD_CAPTURE && !pawnOnSeventh) {
-            board.unmakeMove(undo);
-            continue;
-        }
         NodeInfo childInfo;
-        childInfo.inCheck = board.kingSquare[opponent] != NO_SQUARE &&
-                            board.isSquareAttacked(opponent, board.kingSquare[opponent]);
-        childInfo.lastMove = move;
+        if (!makeLegalMove(board, move, undo, childInfo)) continue;
+        ++legalCount;
         // A child that returns without writing its line (draw, stop, stand pat, table cut)
         // must not leave the previous sibling's continuation behind.
         childPv.length = 0;
@@ -90,6 +88,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
             -searchQuiescence(board, childInfo, -beta, -alpha, depth - 1, ply + 1, childPv, pvNode);
         board.unmakeMove(undo);
         if (shouldStop()) return 0;
+        // Step 5: a fail high ends the node and is stored as a lower bound.
         if (score >= beta) {
             if (controller != nullptr) {
                 Move stored = move;
@@ -97,17 +96,12 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
             }
             return score;
         }
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                updatePv(pv, childPv, move);
-                alpha = score;
-                bestMove = move;
-            }
-        }
+        keepBest(score, move, childPv, best, alpha, bestMove, pv);
     }
 
-    // Without a legal move outside check this is no stalemate test: the stand-pat score stays.
+    // Step 6: in check without a legal move the side is mated. Without a legal move outside
+    // check this is no stalemate test: the stand-pat score stays. The result is stored, exact
+    // when a move raised alpha.
     if (legalCount == 0 && inCheck) return ply - MAX_SCORE;
     if (controller != nullptr) {
         // The store may write the entry's kept move back into the move it is given: always a

@@ -44,6 +44,9 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
     if (list.size == 0) return rootCheck ? -MAX_SCORE + ply : 0;
 
     for (;;) {
+        // Step 1: the order of the pass: by score, which only the moves that raised alpha keep
+        // (the best first), the others by the nodes their subtrees have taken so far, the
+        // likeliest alternatives first.
         rootMoves.sortByValuesThenScore(rootNodeCounts);
         list.cursor = 0;
         int32_t score = -MAX_SCORE;
@@ -64,19 +67,19 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
             const bool firstMove = moveIndex == 1;
             const bool reducible = quietCount > 2 && depth > 3;
 
-            // A fail high comes back here to search the same move again with the raised beta.
+            // Step 2: each move as in a principal-variation node: the first (and any move
+            // after alpha was raised) with the full window, the others with a zero window
+            // first. A fail high comes back here to search the same move again with the
+            // raised beta.
             for (;;) {
                 const int64_t nodesBefore = nodes;
                 const Piece moved = board.squarePieces[move.from];
                 UndoRecord undo;
-                board.makeMove(move, undo);
-                if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
-                const Color toMove = board.sideToMove;
-                const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
-                const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
-                const int32_t extension = (rootCheck || pawnToSeventh) ? 1 : 0;
+                NodeInfo childInfo;
+                // The root list holds legal moves only: the test never fails here.
+                if (!makeLegalMove(board, move, undo, childInfo)) break;
+                const int32_t extension = extensionFor(board, move, rootCheck);
                 const int32_t newDepth = depth - 1 + extension;
-                NodeInfo childInfo{givesCheck, move};
 
                 // The child line is emptied before every child search: a child that returns
                 // without writing it must not leave a sibling's continuation behind.
@@ -84,7 +87,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (firstMove || score > a) {
                     score = -searchPv(board, childInfo, -b, -a, newDepth, ply + 1, childPv);
                 } else {
-                    const bool reduce = extension == 0 && move.type == TYPE_QUIET && !givesCheck &&
+                    const bool reduce = extension == 0 && move.type == TYPE_QUIET &&
+                                        !childInfo.inCheck &&
                                         !isPassedPawn(board, moved, move.to) && reducible;
                     const int32_t reduction = reduce ? 1 : 0;
                     score = -searchZeroWindow(board, childInfo, -a, newDepth - reduction, ply + 1,
@@ -100,6 +104,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 // nor be reported.
                 if (shouldStop()) return a;
 
+                // Step 3: a fail high widens beta and searches the move again; the line and a
+                // "lowerbound" score are reported first.
                 // At beta 20000 no score can fail high (children stay inside the score range);
                 // the bound test keeps the re-search loop finite whatever a child returns.
                 if (score >= b && b < MAX_SCORE) {
@@ -114,6 +120,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                     beta = b;
                     continue;
                 }
+                // Step 4: a move that raises alpha is the new best: its line is reported.
                 if (score > a) {
                     move.score = score;
                     updatePv(pv, childPv, move);
@@ -132,7 +139,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                       std::to_string(selDepth) + " nodes " + std::to_string(nodes));
         }
 
-        // A failed-low pass is searched again with a lower alpha; at -20000 there is nothing
+        // Step 5: a failed-low pass is searched again with a lower alpha; at -20000 there is nothing
         // left to widen, and another pass could only repeat this one.
         if (a == alpha && a > -MAX_SCORE) {
             const int64_t lowered =

@@ -1,3 +1,5 @@
+// The controller between commands: the table, the position commands, the search thread and
+// its stop, ponderhit and bestmove hold.
 #include "search/SearchController.h"
 
 #include <pthread.h>

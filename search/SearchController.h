@@ -7,30 +7,11 @@
 #include <string>
 
 #include "board/Board.h"
+#include "search/TimeManager.h"
 #include "search/TranspositionTable.h"
-
-typedef int32_t SearchMode;
-enum : int32_t {
-    MODE_CLOCK = 0, MODE_DEPTH = 1, MODE_MOVES_TO_GO = 2, MODE_MOVE_TIME = 3,
-    MODE_SEARCH_MOVES = 4, MODE_INFINITE = 5
-};
 
 // The one search lock: the search thread holds it for a whole search.
 extern std::mutex searchMutex;
-
-extern const int32_t clockDivisorTable[7][3];
-
-// Time budget rules. A clock budget never exceeds three quarters of the side's remaining clock
-// less a reserve for the GUI (but may always be MIN_CAPPED_BUDGET_MS); every budget is held
-// within +-MAX_BUDGET_MS so that deadlines in microseconds cannot overflow.
-constexpr int64_t BUDGET_RESERVE_MS = 50;
-constexpr int64_t MIN_CAPPED_BUDGET_MS = 5;
-constexpr int64_t MAX_BUDGET_MS = INT64_C(9223372036854775807) / 1000000;
-
-// The budget of computeTimeBudget on plain values.
-int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whiteTime,
-                      int64_t whiteIncrement, int64_t blackTime, int64_t blackIncrement,
-                      int32_t movesToGo, int64_t moveTime);
 
 class SearchController {
 public:
@@ -121,7 +102,3 @@ private:
 };
 
 void* searchThreadEntry(void* controller);
-
-// Writes the limits and the mode of a "go" command line into the controller, without starting
-// anything (the "go" handler then starts the search).
-void parseGoLine(SearchController& controller, const std::string& line);

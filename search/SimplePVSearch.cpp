@@ -1,6 +1,10 @@
+// The search object's set-up, its stop test and clocks, and the line and per-move helpers that
+// every node search shares.
 #include "search/SimplePVSearch.h"
 
 #include "core/Clock.h"
+#include "search/MovePicker.h"
+#include "search/NodeRules.h"
 #include "search/SearchController.h"
 
 // Constructed before main runs: the constructor must not read any table that start-up fills
@@ -66,12 +70,43 @@ void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& 
     pv.length = length + 1;
 }
 
-bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo) {
-    controller->prefetchTableEntry(board.keyHint(move));
+bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo,
+                                   NodeInfo& child) {
+    // The table is optional only for the quiescence search, which tests run on their own.
+    if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
     board.makeMove(move, undo);
-    controller->prefetchTableEntry(board.getHashKey());
+    if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
+    // Positions without a king (tests of the quiescence search) have nothing to attack.
     const Color mover = board.sideToMove ^ 1;
-    if (!board.isSquareAttacked(mover, board.kingSquare[mover])) return true;
-    board.unmakeMove(undo);
-    return false;
+    if (board.kingSquare[mover] != NO_SQUARE &&
+        board.isSquareAttacked(mover, board.kingSquare[mover])) {
+        board.unmakeMove(undo);
+        return false;
+    }
+    const Color toMove = board.sideToMove;
+    child.inCheck = board.kingSquare[toMove] != NO_SQUARE &&
+                    board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+    child.lastMove = move;
+    return true;
+}
+
+bool SimplePVSearch::makeNextMove(MovePicker& picker, Board& board, MadeMove& made) {
+    for (;;) {
+        made.move = picker.next();
+        if (made.move.from == NO_SQUARE) return false;
+        made.moved = board.squarePieces[made.move.from];
+        made.quiet = isQuietForOrdering(board, made.move);
+        if (makeLegalMove(board, made.move, made.undo, made.child)) return true;
+    }
+}
+
+void SimplePVSearch::keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv,
+                              int32_t& best, int32_t& alpha, Move& bestMove,
+                              PrincipalVariation& pv) {
+    if (score <= best) return;
+    best = score;
+    if (score <= alpha) return;
+    alpha = score;
+    updatePv(pv, childPv, move);
+    bestMove = move;
 }

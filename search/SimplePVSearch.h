@@ -8,32 +8,15 @@
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "eval/Evaluator.h"
+#include "search/TimeManager.h"
 
 class SearchController;
+struct MovePicker;
 
 constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
 constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
 constexpr int32_t PV_SIZE = 101;
 constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
-
-// Stages of the staged move selection, kept in MoveList::stage.
-typedef int32_t MoveStage;
-enum : int32_t {
-    STAGE_HASH_MOVE = 0,
-    STAGE_GENERATE_EVASIONS = 1,
-    STAGE_PICK_EVASIONS = 2,
-    STAGE_UNUSED = 3,  // behaves as the end
-    STAGE_GENERATE_CAPTURES = 4,
-    STAGE_PICK_CAPTURES = 5,
-    STAGE_FIRST_KILLER = 6,
-    STAGE_SECOND_KILLER = 7,
-    STAGE_GENERATE_QUIET = 8,
-    STAGE_PICK_QUIET = 9,
-    STAGE_END = 10
-};
-
-// Ordering bonus of each MoveType.
-extern const int32_t moveBonusByType[11];
 
 // History entries stay at or below this: when a cut-off would pass it the whole table is
 // halved, which keeps the order of the entries and leaves ample room below INT32_MAX for the
@@ -43,6 +26,15 @@ constexpr int32_t HISTORY_LIMIT = 1 << 28;
 struct NodeInfo {
     bool inCheck;
     Move lastMove;
+};
+
+// A move of a node's move loop, made on the board by makeNextMove.
+struct MadeMove {
+    Move move;
+    Piece moved;       // the moving piece, read before the move was made
+    bool quiet;        // no capture, en passant or promotion: a move that teaches the ordering
+    UndoRecord undo;
+    NodeInfo child;    // the child's: in check, and the move that led there
 };
 
 struct PrincipalVariation {
@@ -64,15 +56,16 @@ inline int64_t nodesPerSecond(int64_t nodes, int64_t timeMs) {
     return nodes * 1000 / (timeMs > 1 ? timeMs : 1);
 }
 
-// Time-control arithmetic of the iterative deepening, on plain values.
-// The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
-int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
 // Half-width of the aspiration window from the scores of the last three iterations.
 int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t earlierScore);
-// Whether the predicted duration of the next iteration ends a timed search, from the elapsed
-// times at the end of the last three iterations (earliest first).
-bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
-                           int64_t budgetMs);
+
+// What the iterative deepening keeps of its finished iterations for the time control.
+struct IterationHistory {
+    int64_t elapsedMs[MAX_ITERATIONS + 1];  // the time control's clock at each iteration's end
+    int32_t scores[MAX_ITERATIONS + 1];
+    Square easyFrom;  // the easy move while it stays the best move, NO_SQUARE for none
+    Square easyTo;
+};
 
 class SimplePVSearch {
 public:
@@ -90,6 +83,14 @@ public:
     void updatePv(PrincipalVariation& pv, const PrincipalVariation& childPv, const Move& move);
 
     int32_t iterativeDeepening(Board& board);
+    // The legal moves of the root position into rootMoves (rootInCheck already set).
+    void buildRootMoves(Board& board);
+    // Values each root move by a quiescence search after it and sorts the list best first.
+    void preorderRootMoves(Board& board);
+    // The time control at the end of iteration k: whether the search ends here.
+    bool iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
+                             IterationHistory& record);
+    void writeBestMove(const Board& board, const Move& bestMove, const Move& ponderMove);
     int32_t searchRoot(Board& board, bool& inCheck, int32_t& alpha, int32_t& beta, int32_t depth,
                        int32_t ply, PrincipalVariation& pv);
     void printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs, int32_t hashfull,
@@ -98,22 +99,29 @@ public:
                      int32_t ply, PrincipalVariation& pv);
     int32_t searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth,
                              int32_t ply, PrincipalVariation& pv, bool allowNull);
+    // The null-move step of a zero-window node: true when the node ends with `result`.
+    bool nullMoveCuts(Board& board, int32_t beta, int32_t depth, int32_t ply, uint64_t key,
+                      PrincipalVariation& childPv, int32_t& result);
+    // A zero-window child searched `reduction` plies short, and searched again deeper when
+    // that fails high.
+    int32_t searchReducedChild(Board& board, NodeInfo& childInfo, int32_t beta, int32_t newDepth,
+                               int32_t reduction, int32_t ply, PrincipalVariation& childPv);
     int32_t searchQuiescence(Board& board, NodeInfo& info, int32_t alpha, int32_t beta,
                              int32_t depth, int32_t ply, PrincipalVariation& pv, bool pvNode);
 
-    void scoreMoves(const Board& board, MoveIterator& iterator);
-    Move& nextMove(const Board& board, MoveIterator& iterator, Move& hashMove, bool inCheck,
-                   int32_t ply);
-    Move& nextQuiescenceMove(const Board& board, MoveIterator& iterator, Move& hashMove,
-                             bool inCheck);
-    // The moves of nextMove, the same set, for a caller that only counts them: the picking
-    // stages hand their moves out in list order instead of best first.
-    Move& nextMoveAnyOrder(const Board& board, MoveIterator& iterator, Move& hashMove,
-                           bool inCheck, int32_t ply);
+    // The cut-off updates of the move ordering that the move picker reads.
     void updateKillers(const Board& board, Move move, int32_t ply);
-    // Makes the move with the child's table entry prefetched; a move that leaves the mover's
-    // king attacked is unmade again and false returned.
-    bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo);
+    // The per-move work every node search shares: makes the move with the child's table entry
+    // prefetched and fills in the child's NodeInfo (does the move give check). A move that
+    // leaves the mover's king attacked is unmade again and false returned.
+    bool makeLegalMove(Board& board, const Move& move, UndoRecord& undo, NodeInfo& child);
+    // The picker's next legal move made on the board (illegal ones are passed over); false
+    // once the picker is used up.
+    bool makeNextMove(MovePicker& picker, Board& board, MadeMove& made);
+    // A score above the best so far becomes the best; above alpha too, it raises alpha and
+    // its move leads the line.
+    void keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv,
+                  int32_t& best, int32_t& alpha, Move& bestMove, PrincipalVariation& pv);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 

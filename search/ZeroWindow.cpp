@@ -2,6 +2,7 @@
 // takes table cut-offs and prunes: razoring, static and real null moves, late-move and
 // futility pruning near the leaves, and late-move reductions.
 #include "core/Squares.h"
+#include "search/MovePicker.h"
 #include "search/NodeRules.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
@@ -21,12 +22,60 @@ bool hasNonPawnMaterial(const Board& board) {
 
 }  // namespace
 
+bool SimplePVSearch::nullMoveCuts(Board& board, int32_t beta, int32_t depth, int32_t ply,
+                                  uint64_t key, PrincipalVariation& childPv, int32_t& result) {
+    const int32_t reduction = depth <= 4 ? 3 : 3 + depth / 6;
+    UndoRecord undo;
+    board.makeNullMove(undo);
+    NodeInfo childInfo{false, emptyMove};
+    childPv.length = 0;
+    const int32_t value = -searchZeroWindow(board, childInfo, 1 - beta, depth - reduction,
+                                            ply + 1, childPv, false);
+    board.unmakeNullMove(undo);
+    if (shouldStop()) {
+        result = 0;
+        return true;
+    }
+    if (value < beta) return false;
+    // A mate found after passing proves nothing about the real moves: report beta.
+    result = value > MATE_BOUND ? beta : value;
+    Move stored = emptyMove;
+    controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
+    return true;
+}
+
+int32_t SimplePVSearch::searchReducedChild(Board& board, NodeInfo& childInfo, int32_t beta,
+                                           int32_t newDepth, int32_t reduction, int32_t ply,
+                                           PrincipalVariation& childPv) {
+    childPv.length = 0;
+    int32_t score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - reduction, ply + 1,
+                                      childPv, true);
+    if (score < beta || reduction == 0) return score;
+    // A reduced move that fails high is verified: a deep reduction first one ply short of the
+    // full depth, then at the full depth, so that a cut-off never rests on a shallow search.
+    if (reduction > 2) {
+        childPv.length = 0;
+        score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - 1, ply + 1, childPv,
+                                  true);
+    }
+    if (score >= beta) {
+        childPv.length = 0;
+        score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth, ply + 1, childPv, true);
+    }
+    return score;
+}
+
 int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth,
                                          int32_t ply, PrincipalVariation& pv, bool allowNull) {
+    // Step 1: a stopped search returns at once (its scores are never used), and the horizon
+    // hands over to the quiescence search, which counts the node itself.
     if (shouldStop()) return 0;
     if (depth <= 0) return searchQuiescence(board, info, beta - 1, beta, 0, ply, pv, false);
     if (ply > selDepth) selDepth = ply;
     nodes++;
+
+    // Step 2: drawn positions score 0 and the deepest plies their static evaluation; a beta
+    // that no line from here can reach (or miss) decides the node by mate distance alone.
     if (board.isDrawn()) return 0;
     if (ply > MAX_SEARCH_PLY) return evaluator.evaluate(board, beta - 1, beta);
     if (ply - MAX_SCORE >= beta) return beta;
@@ -38,6 +87,8 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     Move hashMove = emptyMove;
     const uint64_t key = board.getHashKey();
 
+    // Step 3: table cut-off: an entry of at least this depth whose bound settles the zero
+    // window ends the node.
     TableEntry entry;
     if (controller->probeTableEntry(key, entry, ply)) {
         // A null-move result is no proof where null moves are not allowed; its move still helps.
@@ -49,11 +100,20 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         hashMove = hashMoveFrom(entry);
     }
 
+    // Step 4: the static evaluation and what switches the pruning off: being in check (there
+    // is no standing still), a beta near the mate scores (a margin would jump over a mate) and
+    // a pawn one step from promotion (its swing is beyond any margin).
     const bool inCheck = info.inCheck;
     const int32_t eval = inCheck ? -MAX_SCORE : evaluator.evaluate(board, beta - 1, beta);
     const bool betaInMateBand = beta > MATE_BAND || beta < -MATE_BAND;
     const bool pawnOnSeventh = board.hasPawnOnSeventh();
 
+    // Step 5: razoring. Near the leaves, an evaluation far below beta (150 + 175 per ply) is
+    // put to a quiescence search at a zero window on that threshold: when not even the
+    // captures reach it, the node fails low with the quiescence value. Not with a table move
+    // (the node had a move worth storing), nor right after a null move (its child must be
+    // searched for real: a razored fail low there would let the null move cut on captures
+    // alone).
     if (depth <= 3 && hashMove.from == NO_SQUARE && !inCheck && !betaInMateBand && !pawnOnSeventh &&
         info.lastMove.from != NO_SQUARE) {
         const int32_t threshold = beta - 150 - 175 * depth;
@@ -64,38 +124,32 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         }
     }
 
+    // Step 6: static null move: near the leaves, an evaluation 150 per ply above beta is
+    // trusted to hold whatever the opponent does; the margin comes off the result.
     const bool nonPawnMaterial = hasNonPawnMaterial(board);
     if (allowNull && depth <= 3 && !inCheck && nonPawnMaterial && !betaInMateBand &&
         eval >= beta + 150 * depth) {
         return eval - 150 * depth;
     }
 
+    // Step 7: null move: when passing still fails high at a reduced depth, a real move will
+    // too. Deeper nodes try it even a little below beta. Never twice in a row (allowNull), in
+    // check, or without pieces (zugzwang).
     if (depth > 1 && !inCheck && allowNull && nonPawnMaterial && !betaInMateBand &&
         eval >= beta - (depth > 3 ? 512 : 0)) {
-        const int32_t reduction = depth <= 4 ? 3 : 3 + depth / 6;
-        UndoRecord undo;
-        board.makeNullMove(undo);
-        NodeInfo childInfo{false, emptyMove};
-        childPv.length = 0;
-        const int32_t value = -searchZeroWindow(board, childInfo, 1 - beta, depth - reduction,
-                                                ply + 1, childPv, false);
-        board.unmakeNullMove(undo);
-        if (shouldStop()) return 0;
-        if (value >= beta) {
-            // A mate found after passing proves nothing about the real moves: report beta.
-            const int32_t result = value > MATE_BOUND ? beta : value;
-            Move stored = emptyMove;
-            controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
-            return result;
-        }
+        int32_t result = 0;
+        if (nullMoveCuts(board, beta, depth, ply, key, childPv, result)) return result;
     }
 
+    // Step 8: internal iterative deepening: a deep node without a table move that may well
+    // fail high first searches itself at half depth, for the move to try first.
     if (depth > 7 && hashMove.from == NO_SQUARE && !inCheck && eval >= beta - 260) {
         searchZeroWindow(board, info, beta, depth / 2, ply, pv, false);
         if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
-    MoveIterator iterator;
+    // Step 9: the move loop.
+    MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_ALL);
     const int32_t futilityValue = eval + 150 * depth;
     const int32_t lateMoveLimit = 4 * depth + 6;
     const int32_t lateReduction = depth / 8 + 1;
@@ -103,62 +157,45 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     int32_t quiet = 0;
     int32_t best = -MAX_SCORE;
 
-    for (;;) {
-        const Move move = nextMove(board, iterator, hashMove, inCheck, ply);
-        if (move.from == NO_SQUARE) break;
-
-        const Piece moved = board.squarePieces[move.from];
-        const bool quietMove = isQuietForOrdering(board, move);
-        UndoRecord undo;
-        if (!makeLegalMove(board, move, undo)) continue;
+    MadeMove made;
+    while (makeNextMove(picker, board, made)) {
+        const Move& move = made.move;
+        const Piece moved = made.moved;
         legal++;
-
-        const Color toMove = board.sideToMove;
-        const bool givesCheck = board.isSquareAttacked(toMove, board.kingSquare[toMove]);
+        const bool givesCheck = made.child.inCheck;
         const bool passed = isPassedPawn(board, moved, move.to);
-        const bool pawnToSeventh = isPawnOnSeventh(board, move.to);
 
+        // Step 10: late-move and futility pruning of quiet moves near the leaves: past the
+        // first 4 per ply + 6 moves (while no mate score is at stake), and wherever the
+        // evaluation plus 150 per ply stays below beta, which then counts as the best score.
         if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
             !board.hasPawnOnSeventh()) {
             if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
-                board.unmakeMove(undo);
+                board.unmakeMove(made.undo);
                 continue;
             }
             if (futilityValue < beta) {
                 if (futilityValue > best) best = futilityValue;
-                board.unmakeMove(undo);
+                board.unmakeMove(made.undo);
                 continue;
             }
         }
         if (move.type == TYPE_QUIET) quiet++;
 
-        int32_t extension = 0;
+        // Step 11: extension, or else the late-move reduction of a quiet move after the
+        // first two: one ply, or more in a deep node for a move the history has never seen cut.
+        const int32_t extension = extensionFor(board, move, inCheck);
         int32_t reduction = 0;
-        if (inCheck || pawnToSeventh) {
-            extension = 1;
-        } else if (move.type == TYPE_QUIET && !givesCheck && !passed && quiet > 2 && depth > 2) {
+        if (extension == 0 && move.type == TYPE_QUIET && !givesCheck && !passed && quiet > 2 &&
+            depth > 2) {
             reduction =
                 (quiet > 3 && depth > 7 && history[moved][move.to] == 0) ? lateReduction : 1;
         }
         const int32_t newDepth = depth - 1 + extension;
-        NodeInfo childInfo{givesCheck, move};
 
-        childPv.length = 0;
-        int32_t score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - reduction, ply + 1,
-                                          childPv, true);
-        if (score >= beta && reduction > 0) {
-            if (reduction > 2) {
-                childPv.length = 0;
-                score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - 1, ply + 1,
-                                          childPv, true);
-            }
-            if (score >= beta) {
-                childPv.length = 0;
-                score =
-                    -searchZeroWindow(board, childInfo, 1 - beta, newDepth, ply + 1, childPv, true);
-            }
-        }
-        board.unmakeMove(undo);
+        const int32_t score =
+            searchReducedChild(board, made.child, beta, newDepth, reduction, ply, childPv);
+        board.unmakeMove(made.undo);
         if (shouldStop()) return 0;
 
         if (score <= best) continue;
@@ -167,8 +204,10 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
             continue;
         }
 
+        // Step 12: a fail high ends the node: a quiet move teaches the killers and the history,
+        // and the move is stored as a lower bound.
         updatePv(pv, childPv, move);
-        if (quietMove) {
+        if (made.quiet) {
             updateKillers(board, move, ply);
             addHistory(moved, move.to, depth);
         }
@@ -177,6 +216,8 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         return score;
     }
 
+    // Step 13: no legal move is mate or stalemate; otherwise every move failed low and the
+    // best score is stored as an upper bound.
     if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
 
     Move stored = emptyMove;

@@ -6,6 +6,8 @@
 
 #include "uci/UciOption.h"
 
+class SearchController;
+
 typedef int32_t UciCommand;
 enum : int32_t {
     CMD_NONE = 0, CMD_QUIT = 1, CMD_UCI = 2, CMD_UCINEWGAME = 3, CMD_ISREADY = 4,
@@ -23,6 +25,10 @@ extern const std::string engineBanner;
 int32_t getProcessorCount();
 // The limiting rule of getProcessorCount on a raw count (-1 for a failed query).
 int32_t clampProcessorCount(int64_t count);
+
+// Writes the limits and the mode of a "go" command line into the controller, without starting
+// anything (the "go" handler then starts the search).
+void parseGoLine(SearchController& controller, const std::string& line);
 
 class Uci {
 public:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "search/MovePicker.h"
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
 #include "support/TestPositions.h"
@@ -23,16 +24,15 @@ namespace {
 // bound that no list can reach (a selection that keeps returning moves).
 std::vector<Move> runSelection(SimplePVSearch& search, const Board& board, Move hashMove,
                                bool inCheck, int32_t ply, bool quiescence) {
-    MoveIterator it;
+    MovePicker picker(search, board, hashMove, inCheck, ply,
+                      quiescence ? PICK_CAPTURES_ONLY : PICK_ALL);
     std::vector<Move> out;
     for (int32_t guard = 0; guard < 2 * MAX_MOVES; ++guard) {
-        const Move& m = quiescence ? search.nextQuiescenceMove(board, it, hashMove, inCheck)
-                                   : search.nextMove(board, it, hashMove, inCheck, ply);
+        const Move& m = picker.next();
         if (m.from == NO_SQUARE) {
-            EXPECT_EQ(STAGE_END, it.list->stage);
+            EXPECT_EQ(STAGE_END, picker.stage);
             // The end is sticky.
-            const Move& again = quiescence ? search.nextQuiescenceMove(board, it, hashMove, inCheck)
-                                           : search.nextMove(board, it, hashMove, inCheck, ply);
+            const Move& again = picker.next();
             EXPECT_EQ(NO_SQUARE, again.from);
             return out;
         }
@@ -168,11 +168,11 @@ TEST(SearchMoveOrdering, SelectionReturnsReferencesToTheStoredMoves) {
     auto search = std::make_unique<SimplePVSearch>();
     setKillers(*search, 0, moveFrom("a3b4"), moveFrom("h3g1"));
     Move hash = hashMoveOf("a1d1", WHITE);
-    MoveIterator it;
-    EXPECT_EQ(&hash, &search->nextMove(board, it, hash, false, 0));
-    for (int32_t i = 0; i < 12; ++i) search->nextMove(board, it, hash, false, 0);
-    EXPECT_EQ(&search->killers[0][0], &search->nextMove(board, it, hash, false, 0));
-    EXPECT_EQ(&search->killers[0][1], &search->nextMove(board, it, hash, false, 0));
+    MovePicker picker(*search, board, hash, false, 0, PICK_ALL);
+    EXPECT_EQ(&hash, &picker.next());
+    for (int32_t i = 0; i < 12; ++i) picker.next();
+    EXPECT_EQ(&search->killers[0][0], &picker.next());
+    EXPECT_EQ(&search->killers[0][1], &picker.next());
 }
 
 namespace {

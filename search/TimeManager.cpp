@@ -1,8 +1,13 @@
-// The time budget of one move under a clock or a fixed move time.
+// The time control: the budget of one move under a clock or a fixed move time, the deadline
+// it gives, and the prediction of the next iteration's duration.
+#include "search/TimeManager.h"
+
+#include "core/Arithmetic.h"
+
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "core/Arithmetic.h"
 #include "search/SearchController.h"
 
 // {divisor base, clock below (exclusive), clock from (inclusive)}, tried in order. The gap from
@@ -14,6 +19,7 @@ const int32_t clockDivisorTable[7][3] = {
 
 namespace {
 constexpr int64_t INT64_MAXIMUM = std::numeric_limits<int64_t>::max();
+constexpr int64_t INT64_MINIMUM = std::numeric_limits<int64_t>::min();
 // Any budget, turned into microseconds and added to a monotonic clock reading, stays in range.
 static_assert(MAX_BUDGET_MS <= INT64_MAXIMUM / 2 / 1000, "budget limit too large for deadlines");
 
@@ -59,4 +65,27 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
 int64_t SearchController::computeTimeBudget() const {
     return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement, blackTime,
                          blackIncrement, movesToGo, moveTime);
+}
+
+int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
+    const int64_t usable = saturatingAdd(budgetMs, -10);
+    return saturatingAdd(nowMicros, saturatingMultiply(usable, 1000));
+}
+
+bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
+                           int64_t budgetMs) {
+    if (previousMs == 0 || lastMs == 0) return false;
+    const double earlier = static_cast<double>(earlierMs);
+    const double previous = static_cast<double>(previousMs);
+    const double last = static_cast<double>(lastMs);
+    const double budget = static_cast<double>(budgetMs);
+    const double x = 0.3 * earlier / previous + 0.7 * previous / last;
+    const double predicted = last * std::exp((last / budget) * std::exp(x));
+    // 2^63 is exactly representable; anything at or above it (or not a number) cannot be held.
+    if (!std::isfinite(predicted) || !(predicted < 9223372036854775808.0) ||
+        !(predicted >= -9223372036854775808.0)) {
+        return false;
+    }
+    const int64_t predictedMs = static_cast<int64_t>(predicted);
+    return budgetMs < predictedMs && lastMs > percentOf(budgetMs, 80);
 }

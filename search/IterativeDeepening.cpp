@@ -1,0 +1,241 @@
+// Iterative deepening and the bestmove: one whole search, from the legal root moves (pre-ordered
+// once by quiescence) through iterations 1, 2, 3 ... with aspiration windows and the time
+// control between them to the "bestmove" answer.
+#include <cstring>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/Output.h"
+#include "core/Squares.h"
+#include "search/SearchController.h"
+#include "search/SimplePVSearch.h"
+#include "search/TimeManager.h"
+
+namespace {
+
+int32_t absolute(int32_t value) { return value < 0 ? -value : value; }
+
+// Whether `move` is a legal move of the side to move (from, to and promotion all equal).
+bool isLegalMove(Board& board, const Move& move) {
+    MoveIterator moves;
+    board.addLegalMoves(moves);
+    const MoveList& list = *moves.list;
+    for (uint64_t i = 0; i < list.size; ++i) {
+        const Move& candidate = list.moves[i];
+        if (candidate.from == move.from && candidate.to == move.to &&
+            candidate.promotion == move.promotion) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ponder move is offered only when it is a legal reply to the best move.
+bool isLegalReply(const Board& board, const Move& best, const Move& reply) {
+    Board after(board);
+    if (!isLegalMove(after, best)) return false;
+    UndoRecord undo;
+    after.makeMove(best, undo);
+    return isLegalMove(after, reply);
+}
+
+}  // namespace
+
+int32_t tableFillOf(SearchController* controller) {
+    return controller != nullptr ? controller->tableFillPermill() : 0;
+}
+
+int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t earlierScore) {
+    const int32_t d =
+        absolute(lastScore - previousScore) + absolute(previousScore - earlierScore) / 2;
+    return d < 16 ? 23 : d + 7;
+}
+
+void SimplePVSearch::search(Board& board) {
+    Board copy(board);
+
+    std::memset(history, 0, sizeof(history));
+    for (auto& slots : killers) {
+        slots[0] = emptyMove;
+        slots[1] = emptyMove;
+    }
+    for (int64_t& count : rootNodeCounts) count = 0;
+    rootMoves.list->size = 0;
+    rootMoves.list->cursor = 0;
+    nodes = 0;
+
+    // The budget runs from the moment the go line was read, so that waiting for the table
+    // (or for the thread to start) is spent from it and not on top of it.
+    const int64_t nowMicros = monotonicMicros();
+    const int64_t origin = originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
+    startTimeMs = origin / 1000;
+    clockStartMs = startTimeMs;
+    deadline = computeSearchDeadline(origin, timeBudgetMs);
+    lastScore = iterativeDeepening(copy);
+    elapsedMs = currentTimeMs() - startTimeMs;
+}
+
+void SimplePVSearch::buildRootMoves(Board& board) {
+    MoveList& list = *rootMoves.list;
+    // The list starts empty with every cursor at its start; the legal moves keep the
+    // generation order (the evasions in check, otherwise pawn captures, pawn pushes, knights,
+    // bishops, rooks, queens, king, castling), which the pre-ordering sort keeps among equals.
+    list.size = 0;
+    list.cursor = 0;
+    list.savedCursor = 0;
+    list.stage = 0;
+    board.addLegalMoves(rootMoves);
+}
+
+void SimplePVSearch::preorderRootMoves(Board& board) {
+    MoveList& list = *rootMoves.list;
+    for (uint64_t i = 0; i < list.size; ++i) {
+        Move& move = list.moves[i];
+        const bool capture = board.squarePieces[move.to] != EMPTY;
+        const bool exchangeValued = capture || board.isEnPassantCapture(move);
+        const int32_t exchange = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+
+        UndoRecord undo;
+        NodeInfo childInfo;
+        if (!makeLegalMove(board, move, undo, childInfo)) continue;  // never: the list is legal
+        PrincipalVariation scratch;
+        scratch.length = 0;
+        move.score =
+            -searchQuiescence(board, childInfo, -MAX_SCORE, MAX_SCORE, 0, 0, scratch, true);
+        if (move.type == TYPE_UNSCORED) {
+            move.type = exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE)
+                                       : TYPE_QUIET;
+        }
+        board.unmakeMove(undo);
+    }
+    rootMoves.sortByScore();
+}
+
+bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
+                                         IterationHistory& record) {
+    // A depth limit or a search that only "stop" ends runs every iteration.
+    if (fixedDepth || infinite.load(std::memory_order_acquire)) return false;
+
+    // A mate found is not improved by searching deeper, nor a draw score that has held for
+    // 25 iterations.
+    if (absolute(score) > MATE_BOUND) return true;
+    int32_t equal = 0;
+    for (int32_t j = k - 1; j >= 1 && record.scores[j] == score; --j) equal++;
+    if (equal > 24 && score == 0) return true;
+
+    // The easy move stays easy only while every iteration keeps it best.
+    if (k > 1 && (bestMove.from != record.easyFrom || bestMove.to != record.easyTo)) {
+        record.easyFrom = NO_SQUARE;
+        record.easyTo = NO_SQUARE;
+    }
+    // A single legal move needs no more than a few iterations for its score; the time rules
+    // below start only once there are enough iterations to judge by.
+    if (k > 5 && rootMoves.list->size == 1) return true;
+    if (k <= 5) return false;
+
+    // An easy move that still takes 85% of the nodes is played once half the budget is spent.
+    if (k >= 8 && record.easyFrom != NO_SQUARE && bestMove.from == record.easyFrom &&
+        bestMove.to == record.easyTo && rootNodeCounts[0] >= percentOf(nodes, 85)) {
+        if (record.elapsedMs[k] > timeBudgetMs / 2) return true;
+    }
+    // The next iteration would not finish within the budget.
+    return predictionStopsSearch(record.elapsedMs[k - 2], record.elapsedMs[k - 1],
+                                 record.elapsedMs[k], timeBudgetMs);
+}
+
+void SimplePVSearch::writeBestMove(const Board& board, const Move& bestMove,
+                                   const Move& ponderMove) {
+    if (!outputEnabled) return;
+    if (bestMove.from == NO_SQUARE) {
+        writeLine("bestmove (none)");
+        return;
+    }
+    std::string line = "bestmove " + moveToString(bestMove);
+    if (ponderMove.from != NO_SQUARE && isLegalReply(board, bestMove, ponderMove)) {
+        line += " ponder " + moveToString(ponderMove);
+    }
+    writeLine(line);
+}
+
+int32_t SimplePVSearch::iterativeDeepening(Board& board) {
+    const Color side = board.sideToMove;
+    rootInCheck = board.isSquareAttacked(side, board.kingSquare[side]);
+    aspirationDelta = 0;
+    int32_t alpha = -MAX_SCORE;
+    int32_t beta = MAX_SCORE;
+    Move bestMove = emptyMove;
+    Move ponderMove = emptyMove;
+    PrincipalVariation currentPv;
+    PrincipalVariation completedPv;
+    currentPv.clear();
+    completedPv.clear();
+    IterationHistory record = {};
+    record.easyFrom = NO_SQUARE;
+    record.easyTo = NO_SQUARE;
+
+    // Step 1: the legal root moves, each valued by a quiescence search after it, best first.
+    buildRootMoves(board);
+    MoveList& list = *rootMoves.list;
+
+    int32_t lastStarted = 0;
+    if (list.size > 0) {
+        preorderRootMoves(board);
+
+        // Step 2: a move that the quiescence values 500 above any other is an easy move: while
+        // it stays best and takes most of the nodes, the search ends early.
+        if (list.size >= 2 && list.moves[0].score > list.moves[1].score + 500) {
+            record.easyFrom = list.moves[0].from;
+            record.easyTo = list.moves[0].to;
+        }
+
+        // Step 3: the iterations. The iteration histories hold iterations 1..98, so deeper
+        // limits are clamped.
+        const int32_t lastIteration = maxDepth < MAX_ITERATIONS ? maxDepth : MAX_ITERATIONS;
+        for (int32_t k = 1; k <= lastIteration; ++k) {
+            lastStarted = k;
+            currentPv.clear();
+            selDepth = 0;
+
+            // Step 3a: from the sixth iteration on, a window around the last score whose width
+            // follows how much the scores have moved; mate scores get the full window.
+            if (k > 5 && record.scores[k - 1] >= -1999 && record.scores[k - 1] <= 1999) {
+                const int32_t last = record.scores[k - 1];
+                aspirationDelta =
+                    aspirationHalfWidth(last, record.scores[k - 2], record.scores[k - 3]);
+                alpha = last - aspirationDelta > -MAX_SCORE ? last - aspirationDelta : -MAX_SCORE;
+                beta = last + aspirationDelta < MAX_SCORE ? last + aspirationDelta : MAX_SCORE;
+            }
+
+            // Step 3b: the root search, which widens the window itself until the score is
+            // inside it.
+            const int32_t score = searchRoot(board, rootInCheck, alpha, beta, k, 0, currentPv);
+            record.elapsedMs[k] = clockElapsedMs();
+
+            // A stopped iteration is only a partial tree; the first one is all there is.
+            if (shouldStop() && k > 1) break;
+
+            if (currentPv.length > 0) {
+                bestMove = currentPv.moves[0];
+                ponderMove = currentPv.length >= 2 ? currentPv.moves[1] : emptyMove;
+                completedPv = currentPv;
+            }
+            record.scores[k] = score;
+
+            // Step 3c: the time control decides whether another iteration is worth starting.
+            if (iterationEndsSearch(k, score, bestMove, record)) break;
+        }
+
+        if (bestMove.from == NO_SQUARE) {
+            bestMove = list.moves[0];
+            ponderMove = emptyMove;
+        }
+    }
+
+    // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
+    // told to, however the search ended.
+    printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
+              lastStarted, selDepth, alpha, beta);
+    if (controller != nullptr) controller->waitForRelease();
+    writeBestMove(board, bestMove, ponderMove);
+    return bestMove.from == NO_SQUARE ? 0 : bestMove.score;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The time control: the budget of one move, the deadline it gives, and the prediction that
+// decides whether another iteration fits.
+#include <cstdint>
+
+#include "core/Types.h"
+
+// How a "go" line limits the search.
+typedef int32_t SearchMode;
+enum : int32_t {
+    MODE_CLOCK = 0, MODE_DEPTH = 1, MODE_MOVES_TO_GO = 2, MODE_MOVE_TIME = 3,
+    MODE_SEARCH_MOVES = 4, MODE_INFINITE = 5
+};
+
+extern const int32_t clockDivisorTable[7][3];
+
+// Time budget rules. A clock budget never exceeds three quarters of the side's remaining clock
+// less a reserve for the GUI (but may always be MIN_CAPPED_BUDGET_MS); every budget is held
+// within +-MAX_BUDGET_MS so that deadlines in microseconds cannot overflow.
+constexpr int64_t BUDGET_RESERVE_MS = 50;
+constexpr int64_t MIN_CAPPED_BUDGET_MS = 5;
+constexpr int64_t MAX_BUDGET_MS = INT64_C(9223372036854775807) / 1000000;
+
+// The budget of one move in milliseconds (SearchController::computeTimeBudget on plain values).
+int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whiteTime,
+                      int64_t whiteIncrement, int64_t blackTime, int64_t blackIncrement,
+                      int32_t movesToGo, int64_t moveTime);
+
+// The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
+int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
+
+// Whether the predicted duration of the next iteration ends a timed search, from the elapsed
+// times at the end of the last three iterations (earliest first).
+bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
+                           int64_t budgetMs);
+
+// value * percent / 100 without forming the possibly overflowing product.
+inline int64_t percentOf(int64_t value, int64_t percent) {
+    return value / 100 * percent + value % 100 * percent / 100;
+}
