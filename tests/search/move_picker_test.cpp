@@ -489,12 +489,11 @@ TEST(SearchMoveOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
         search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
         search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
         auto collect = [&](bool anyOrder) {
-            MoveIterator it;
             Move noHash = ::emptyMove;
+            MovePicker picker(*search, board, noHash, inCheck, 1, anyOrder ? PICK_ANY_ORDER : PICK_ALL);
             std::vector<int32_t> keys;
             for (;;) {
-                Move& move = anyOrder ? search->nextMoveAnyOrder(board, it, noHash, inCheck, 1)
-                                      : search->nextMove(board, it, noHash, inCheck, 1);
+                const Move& move = picker.next();
                 if (move.from == NO_SQUARE) break;
                 keys.push_back(move.from + 64 * move.to + 4096 * move.promotion);
                 EXPECT_LE(keys.size(), 256U) << fen;
