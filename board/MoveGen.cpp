@@ -108,6 +108,14 @@ inline void queenMoves(const Board& b, MoveList& list, Color side, Bitboard targ
     sliderMoves<queenAttacks>(b, list, pieceOfColorAndType[side][QUEEN], targets);
 }
 
+// Knights, bishops, rooks and queens, in that order, onto the targets.
+inline void pieceMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
+    knightMoves(b, list, side, targets);
+    bishopMoves(b, list, side, targets);
+    rookMoves(b, list, side, targets);
+    queenMoves(b, list, side, targets);
+}
+
 inline void kingMoves(const Board& b, MoveList& list, Color side, Bitboard targets) {
     const Square from = b.kingSquare[side];
     if (from == NO_SQUARE) return;
@@ -158,10 +166,7 @@ void Board::addAllMoves(MoveIterator& it, Color side) const {
     const Bitboard notOwn = opp | empty;
     pawnCaptures(*this, list, side, opp);
     pawnPushMoves(*this, list, side, empty);
-    knightMoves(*this, list, side, notOwn);
-    bishopMoves(*this, list, side, notOwn);
-    rookMoves(*this, list, side, notOwn);
-    queenMoves(*this, list, side, notOwn);
+    pieceMoves(*this, list, side, notOwn);
     kingMoves(*this, list, side, notOwn);
     castlingMoves(*this, list, side);
 }
@@ -197,10 +202,7 @@ void Board::addEvasionMoves(MoveIterator& it, Color side) const {
     pawnCaptures(*this, list, side, opp & targets);
     pawnPushMoves(*this, list, side, empty & targets);
     const Bitboard pieceTargets = notOwn & targets;
-    knightMoves(*this, list, side, pieceTargets);
-    bishopMoves(*this, list, side, pieceTargets);
-    rookMoves(*this, list, side, pieceTargets);
-    queenMoves(*this, list, side, pieceTargets);
+    pieceMoves(*this, list, side, pieceTargets);
     addDestinations(list, king, kingAttacks[king] & notOwn);
 }
 
@@ -209,10 +211,7 @@ void Board::addQuietMoves(MoveIterator& it, Color side) const {
     MoveList& list = *it.list;
     const Bitboard empty = ~(colorOccupancy[0] | colorOccupancy[1]);
     pawnPushMoves(*this, list, side, empty);
-    knightMoves(*this, list, side, empty);
-    bishopMoves(*this, list, side, empty);
-    rookMoves(*this, list, side, empty);
-    queenMoves(*this, list, side, empty);
+    pieceMoves(*this, list, side, empty);
     kingMoves(*this, list, side, empty);
     castlingMoves(*this, list, side);
 }
