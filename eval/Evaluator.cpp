@@ -54,8 +54,10 @@ int32_t Evaluator::evaluate(const Board& board, int32_t alpha, int32_t beta) con
     }
 
     int32_t kingAttack[2] = {0, 0};
-    const int32_t sidePawns = evaluatePawns(board, side);
-    const int32_t otherPawns = evaluatePawns(board, other);
+    const PawnCacheEntry& pawnEntry =
+        pawnCacheEntry(board.pieceBitboards[WHITE_PAWN], board.pieceBitboards[BLACK_PAWN]);
+    const int32_t sidePawns = pawnScore(board, pawnEntry, side);
+    const int32_t otherPawns = pawnScore(board, pawnEntry, other);
     const int32_t sideMobility = evaluateMobility(board, side, kingAttack[side]);
     const int32_t otherMobility = evaluateMobility(board, other, kingAttack[other]);
 

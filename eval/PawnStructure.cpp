@@ -92,25 +92,15 @@ Bitboard pawnFrontSpans[3][64] = PAWN_MASK_TABLE(FRONT_SPAN);
 #undef PAWN_MASK_ROW
 #undef PAWN_MASK_RANK
 
-int32_t Evaluator::evaluatePawns(const Board& board, Color color) const {
-    if (color != WHITE && color != BLACK) return 0;
-    const Color enemyColor = color ^ 1;
+namespace {
+// 4096 entries of 64 bytes: a quarter of a megabyte, which stays in the second-level cache.
+constexpr uint64_t PAWN_CACHE_BITS = 12;
 
-    int32_t result = (board.hasCastled[color] && board.gamePhase <= 31) ? castledBonus : 0;
-
-    const Bitboard own = board.pieceBitboards[pieceOfColorAndType[color][PAWN]];
-    if (own == 0) return result;
-    const Bitboard enemy = board.pieceBitboards[pieceOfColorAndType[enemyColor][PAWN]];
-    const Bitboard occupancy = board.occupied();
-    const Bitboard kingsAndPawns =
-        board.pieceBitboards[WHITE_KING] | board.pieceBitboards[BLACK_KING] | own | enemy;
-    // The race against the enemy king only counts when no piece can stop the pawn, and it needs
-    // that king: a board without one skips it.
-    const Square enemyKing = board.kingSquare[enemyColor];
-    const bool raceApplies = occupancy == kingsAndPawns && enemyKing >= 0 && enemyKing < 64;
-    const int32_t tempo = board.sideToMove != color ? 1 : 0;
-    const int32_t promotionRankBase = color == WHITE ? 56 : 0;
-
+// One colour's terms that read nothing but the two pawn sets.
+void analysePawns(Bitboard own, Bitboard enemy, Color color, PawnCacheEntry& entry) {
+    int32_t structure = 0;
+    Bitboard passers = 0;
+    Bitboard supportedPassers = 0;
     Bitboard pawns = own;
     for (Square square = popLowestSquare(pawns); square != NO_SQUARE; square = popLowestSquare(pawns)) {
         const Bitboard others = own & ~squareBit[square];
@@ -122,30 +112,18 @@ int32_t Evaluator::evaluatePawns(const Board& board, Color color) const {
             (others & kingAttacks[square] & pawnSupportMasks[color][square]) != 0;
         const bool passed = (enemy & passedPawnMasks[color][square]) == 0;
 
-        if (doubled) result += doubledPenalty;
+        if (doubled) structure += doubledPenalty;
         if (isolated) {
-            result += isolatedPenalty;
+            structure += isolatedPenalty;
         } else if (supported) {
-            result += supportedBonus;
+            structure += supportedBonus;
         }
 
         if (passed) {
-            const Bitboard frontSpan = pawnFrontSpans[color][square];
             // The rear pawn of a doubled passer earns nothing: the front one carries the bonus.
-            if (doubled && (others & frontSpan) != 0) continue;
-            const int32_t rank = squareRank[square];
-            if (supported && (occupancy & frontSpan) == 0) {
-                result += supportedPassedPawnBonus[color][rank];
-            } else {
-                result += passedPawnBonus[color][rank];
-            }
-            if (raceApplies) {
-                const Square promotion = promotionRankBase + file;
-                int32_t pawnDistance = squareDistance(square, promotion);
-                if (pawnDistance > promotionDistanceCap) pawnDistance = promotionDistanceCap;
-                const int32_t kingDistance = squareDistance(enemyKing, promotion);
-                if (pawnDistance < kingDistance - tempo) result += unstoppablePasserBonus;
-            }
+            if (doubled && (others & pawnFrontSpans[color][square]) != 0) continue;
+            passers |= squareBit[square];
+            if (supported) supportedPassers |= squareBit[square];
             continue;
         }
 
@@ -154,7 +132,76 @@ int32_t Evaluator::evaluatePawns(const Board& board, Color color) const {
         if ((pawnAttacks[color][square] & enemy) != 0) continue;
         // Not passed, so the pawn is short of its last rank and the stop square exists.
         const Square stop = color == WHITE ? square + 8 : square - 8;
-        if ((pawnAttacks[color][stop] & enemy) != 0) result += backwardPenalty;
+        if ((pawnAttacks[color][stop] & enemy) != 0) structure += backwardPenalty;
+    }
+    entry.structure[color] = structure;
+    entry.passers[color] = passers;
+    entry.supportedPassers[color] = supportedPassers;
+}
+}  // namespace
+
+Evaluator::Evaluator() : pawnCache(uint64_t(1) << PAWN_CACHE_BITS) {}
+
+const PawnCacheEntry& Evaluator::pawnCacheEntry(Bitboard whitePawns, Bitboard blackPawns) const {
+    const uint64_t index =
+        ((whitePawns * 0x9E3779B97F4A7C15ULL) ^ (blackPawns * 0xC2B2AE3D27D4EB4FULL)) >>
+        (64 - PAWN_CACHE_BITS);
+    PawnCacheEntry& entry = pawnCache[static_cast<std::vector<PawnCacheEntry>::size_type>(index)];
+    if (entry.pawns[WHITE] != whitePawns || entry.pawns[BLACK] != blackPawns) {
+        entry.pawns[WHITE] = whitePawns;
+        entry.pawns[BLACK] = blackPawns;
+        analysePawns(whitePawns, blackPawns, WHITE, entry);
+        analysePawns(blackPawns, whitePawns, BLACK, entry);
+    }
+    return entry;
+}
+
+// The cached terms of `color` (white or black) with those that read the rest of the board: the
+// castling bonus, a passer's clear path and the race against the enemy king.
+int32_t Evaluator::pawnScore(const Board& board, const PawnCacheEntry& entry, Color color) const {
+    const Color enemyColor = color ^ 1;
+
+    int32_t result = (board.hasCastled[color] && board.gamePhase <= 31) ? castledBonus : 0;
+
+    const Bitboard own = entry.pawns[color];
+    if (own == 0) return result;
+    result += entry.structure[color];
+    Bitboard passers = entry.passers[color];
+    if (passers == 0) return result;
+
+    const Bitboard enemy = entry.pawns[enemyColor];
+    const Bitboard occupancy = board.occupied();
+    const Bitboard kingsAndPawns =
+        board.pieceBitboards[WHITE_KING] | board.pieceBitboards[BLACK_KING] | own | enemy;
+    // The race against the enemy king only counts when no piece can stop the pawn, and it needs
+    // that king: a board without one skips it.
+    const Square enemyKing = board.kingSquare[enemyColor];
+    const bool raceApplies = occupancy == kingsAndPawns && enemyKing >= 0 && enemyKing < 64;
+    const int32_t tempo = board.sideToMove != color ? 1 : 0;
+    const int32_t promotionRankBase = color == WHITE ? 56 : 0;
+
+    for (Square square = popLowestSquare(passers); square != NO_SQUARE; square = popLowestSquare(passers)) {
+        const bool supported = (entry.supportedPassers[color] & squareBit[square]) != 0;
+        const int32_t rank = squareRank[square];
+        if (supported && (occupancy & pawnFrontSpans[color][square]) == 0) {
+            result += supportedPassedPawnBonus[color][rank];
+        } else {
+            result += passedPawnBonus[color][rank];
+        }
+        if (raceApplies) {
+            const Square promotion = promotionRankBase + squareFile[square];
+            int32_t pawnDistance = squareDistance(square, promotion);
+            if (pawnDistance > promotionDistanceCap) pawnDistance = promotionDistanceCap;
+            const int32_t kingDistance = squareDistance(enemyKing, promotion);
+            if (pawnDistance < kingDistance - tempo) result += unstoppablePasserBonus;
+        }
     }
     return result;
+}
+
+int32_t Evaluator::evaluatePawns(const Board& board, Color color) const {
+    if (color != WHITE && color != BLACK) return 0;
+    const PawnCacheEntry& entry =
+        pawnCacheEntry(board.pieceBitboards[WHITE_PAWN], board.pieceBitboards[BLACK_PAWN]);
+    return pawnScore(board, entry, color);
 }
