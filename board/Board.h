@@ -8,7 +8,7 @@
 #include "core/Squares.h"
 #include "core/Types.h"
 
-extern const char pieceLetters[14];            // "PNBRQKpnbrqk "
+extern const char pieceLetters[14];  // "PNBRQKpnbrqk "
 extern const int32_t pieceValues[13];
 extern const int32_t phaseWeights[7];
 extern const int32_t colorOfPiece[13];
@@ -71,8 +71,9 @@ public:
         const Piece moved = squarePieces[move.from];
         const Piece captured = squarePieces[move.to];
         const Piece placed = move.promotion != EMPTY ? move.promotion : moved;
-        uint64_t hint = key ^ zobristPieceKeys[moved][move.from] ^ zobristPieceKeys[placed][move.to] ^
-                        zobristSideKeys[sideToMove] ^ zobristSideKeys[sideToMove ^ 1];
+        uint64_t hint = key ^ zobristPieceKeys[moved][move.from] ^
+                        zobristPieceKeys[placed][move.to] ^ zobristSideKeys[sideToMove] ^
+                        zobristSideKeys[sideToMove ^ 1];
         if (captured != EMPTY) hint ^= zobristPieceKeys[captured][move.to];
         if (enPassantSquare != NO_SQUARE) hint ^= zobristEnPassantKeys[enPassantSquare & 7];
         return hint;

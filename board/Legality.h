@@ -72,7 +72,8 @@ inline bool keepsKingSafe(const Board& board, const Move& move, const KingSafety
     const Square from = move.from;
     const Square to = move.to;
     if (from == safety.king) {
-        const Bitboard occupied = (board.colorOccupancy[0] | board.colorOccupancy[1]) ^ squareBit[from];
+        const Bitboard occupied =
+            (board.colorOccupancy[0] | board.colorOccupancy[1]) ^ squareBit[from];
         return attackersOfSquare(board, side, to, occupied) == 0;
     }
     if ((safety.pinned & squareBit[from]) != 0 &&

@@ -98,4 +98,3 @@ Move& MoveIterator::selectNextBest() {
     l.cursor = c + 1;
     return l.moves[c];
 }
-

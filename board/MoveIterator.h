@@ -36,7 +36,8 @@ struct MoveList {
     }
     void add(int32_t from, int32_t to, int32_t promotion, int32_t type) {
         assert(size < static_cast<uint64_t>(MAX_MOVES));
-        if (size < static_cast<uint64_t>(MAX_MOVES)) moves[size++] = Move{from, to, promotion, 0, type};
+        if (size < static_cast<uint64_t>(MAX_MOVES))
+            moves[size++] = Move{from, to, promotion, 0, type};
     }
     void clear() {
         size = 0;

@@ -55,7 +55,8 @@ inline constexpr const int32_t (&mirrorSquare)[64] = squares_detail::tables.mirr
 inline constexpr const Bitboard (&rankLineMasks)[64] = squares_detail::tables.rankLine;
 inline constexpr const Bitboard (&fileLineMasks)[64] = squares_detail::tables.fileLine;
 inline constexpr const Bitboard (&diagonalLineMasks)[64] = squares_detail::tables.diagonalLine;
-inline constexpr const Bitboard (&antiDiagonalLineMasks)[64] = squares_detail::tables.antiDiagonalLine;
+inline constexpr const Bitboard (&antiDiagonalLineMasks)[64] =
+    squares_detail::tables.antiDiagonalLine;
 inline constexpr const Bitboard (&adjacentFileMasks)[64] = squares_detail::tables.adjacentFiles;
 
 inline constexpr Bitboard rankMasks[8] = {

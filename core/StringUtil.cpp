@@ -6,7 +6,9 @@
 
 #include "core/Output.h"
 
-int32_t StringUtil::charToInt(char c) { return static_cast<int32_t>(static_cast<signed char>(c)) - 48; }
+int32_t StringUtil::charToInt(char c) {
+    return static_cast<int32_t>(static_cast<signed char>(c)) - 48;
+}
 
 bool StringUtil::contains(const std::string& s, const std::string& token) {
     return s.find(token) != std::string::npos;

@@ -13,8 +13,18 @@ typedef int32_t GamePhase;  // 0 opening .. 32 endgame
 enum : int32_t { WHITE = 0, BLACK = 1, NO_COLOR = 2 };
 enum : int32_t { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5, NO_TYPE = 6 };
 enum : int32_t {
-    WHITE_PAWN = 0, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN, WHITE_KING,
-    BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN, BLACK_KING,
+    WHITE_PAWN = 0,
+    WHITE_KNIGHT,
+    WHITE_BISHOP,
+    WHITE_ROOK,
+    WHITE_QUEEN,
+    WHITE_KING,
+    BLACK_PAWN,
+    BLACK_KNIGHT,
+    BLACK_BISHOP,
+    BLACK_ROOK,
+    BLACK_QUEEN,
+    BLACK_KING,
     EMPTY = 12
 };
 constexpr Square NO_SQUARE = 64;
@@ -26,9 +36,17 @@ enum : int32_t { NO_CASTLING = 0, KING_SIDE = 1, QUEEN_SIDE = 2, BOTH_SIDES = 3 
 // Move kinds used by move ordering.
 typedef int32_t MoveType;
 enum : int32_t {
-    TYPE_UNSCORED = 0, TYPE_HASH = 1, TYPE_GOOD_CAPTURE = 2, TYPE_PROMOTION_CAPTURE = 3,
-    TYPE_PROMOTION = 4, TYPE_KILLER1 = 5, TYPE_KILLER2 = 6, TYPE_QUIET = 7,
-    TYPE_BAD_CAPTURE = 8, TYPE_CASTLE = 9, TYPE_PENDING_CAPTURE = 10
+    TYPE_UNSCORED = 0,
+    TYPE_HASH = 1,
+    TYPE_GOOD_CAPTURE = 2,
+    TYPE_PROMOTION_CAPTURE = 3,
+    TYPE_PROMOTION = 4,
+    TYPE_KILLER1 = 5,
+    TYPE_KILLER2 = 6,
+    TYPE_QUIET = 7,
+    TYPE_BAD_CAPTURE = 8,
+    TYPE_CASTLE = 9,
+    TYPE_PENDING_CAPTURE = 10
 };
 
 struct Move {

@@ -12,7 +12,7 @@ extern Bitboard pawnFrontSpans[3][64];
 // What the pawn structure alone decides, for one pair of pawn sets: every term that reads no
 // other piece, and the passed pawns whose bonus the rest of the board still shapes.
 struct alignas(64) PawnCacheEntry {
-    Bitboard pawns[2];  // the key: white and black pawns, compared whole
+    Bitboard pawns[2];    // the key: white and black pawns, compared whole
     Bitboard passers[2];  // passed pawns that earn a bonus (not the rear one of a doubled pair)
     Bitboard supportedPassers[2];
     int32_t structure[2];  // doubled, isolated, supported and backward terms

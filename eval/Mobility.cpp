@@ -6,22 +6,23 @@
 
 namespace {
 // Indexed by game phase 0 (opening) .. 32 (endgame); the tail pads the tables to 40 entries.
-constexpr int32_t knightMobilityWeights[40] = {
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 2, 2, 2, 1, 1, 1};
-constexpr int32_t bishopMobilityWeights[40] = {
-    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1};
-constexpr int32_t bishopTropismWeights[40] = {
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3};
-constexpr int32_t rookMobilityWeights[40] = {
-    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1};
-constexpr int32_t rookTropismWeights[40] = {
-    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-constexpr int32_t queenTropismWeights[40] = {
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5};
-constexpr int32_t kingZoneWeights[40] = {
-    2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7};
-constexpr int32_t queenKingZoneWeights[40] = {
-    4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+constexpr int32_t knightMobilityWeights[40] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5,
+                                               4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 2, 2, 2, 1, 1, 1};
+constexpr int32_t bishopMobilityWeights[40] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3,
+                                               3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1};
+constexpr int32_t bishopTropismWeights[40] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                                              2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3};
+constexpr int32_t rookMobilityWeights[40] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1};
+constexpr int32_t rookTropismWeights[40] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                            3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int32_t queenTropismWeights[40] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4,
+                                             4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5};
+constexpr int32_t kingZoneWeights[40] = {2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4,
+                                         4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7};
+constexpr int32_t queenKingZoneWeights[40] = {4,  4,  4,  4,  5,  5,  5,  5,  5,  6,  6,
+                                              6,  6,  6,  7,  7,  7,  8,  8,  8,  9,  9,
+                                              10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
 
 // Square counts below these cost, above them pay.
 constexpr int32_t knightBaseline = 4;
@@ -81,22 +82,26 @@ inline int32_t mobilityOf(const Board& board, Color color, int32_t& kingAttack) 
     Bitboard pieces = board.pieceBitboards[pieceOfColorAndType[color][KNIGHT]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = knightAttacks[sq];
-        mobility += knightMobilityWeights[phase] * (countSquares<HardwareCount>(attacks & empty) - knightBaseline);
+        mobility += knightMobilityWeights[phase] *
+                    (countSquares<HardwareCount>(attacks & empty) - knightBaseline);
         knightTargets |= attacks;
     }
 
     pieces = board.pieceBitboards[pieceOfColorAndType[color][BISHOP]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = bishopAttacks(sq, occupancy);
-        mobility += bishopMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - bishopBaseline);
-        if (hasEnemyKing) kingAttack += bishopTropismWeights[phase] * squareCloseness(sq, enemyKing);
+        mobility +=
+            bishopMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - bishopBaseline);
+        if (hasEnemyKing)
+            kingAttack += bishopTropismWeights[phase] * squareCloseness(sq, enemyKing);
         bishopTargets |= attacks;
     }
 
     pieces = board.pieceBitboards[pieceOfColorAndType[color][ROOK]];
     for (Square sq = popLowestSquare(pieces); sq != NO_SQUARE; sq = popLowestSquare(pieces)) {
         const Bitboard attacks = rookAttacks(sq, occupancy);
-        mobility += rookMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - rookBaseline);
+        mobility +=
+            rookMobilityWeights[phase] * (countSquares<HardwareCount>(attacks) - rookBaseline);
         if (hasEnemyKing) kingAttack += rookTropismWeights[phase] * squareCloseness(sq, enemyKing);
         rookTargets |= attacks;
     }
@@ -115,7 +120,8 @@ inline int32_t mobilityOf(const Board& board, Color color, int32_t& kingAttack) 
         if ((knightTargets & zone) != 0) kingAttack += kingZoneWeights[phase];
         kingAttack += kingZoneWeights[phase] * countSquares<HardwareCount>(bishopTargets & zone);
         kingAttack += kingZoneWeights[phase] * countSquares<HardwareCount>(rookTargets & zone);
-        kingAttack += queenKingZoneWeights[phase] * countSquares<HardwareCount>(queenTargets & zone);
+        kingAttack +=
+            queenKingZoneWeights[phase] * countSquares<HardwareCount>(queenTargets & zone);
     }
     return mobility;
 }

@@ -47,19 +47,22 @@ static_assert(pawnMask(FRONT_SPAN, WHITE, 60) == 0ULL && pawnMask(FRONT_SPAN, BL
 
 // The tables are written out element by element so that they are constant-initialised: they are
 // complete before any code runs and need no place in the start-up order.
-#define PAWN_MASK_RANK(kind, color, rank)                                                   \
-    pawnMask(kind, color, 8 * (rank) + 0), pawnMask(kind, color, 8 * (rank) + 1),          \
-        pawnMask(kind, color, 8 * (rank) + 2), pawnMask(kind, color, 8 * (rank) + 3),      \
-        pawnMask(kind, color, 8 * (rank) + 4), pawnMask(kind, color, 8 * (rank) + 5),      \
+#define PAWN_MASK_RANK(kind, color, rank)                                             \
+    pawnMask(kind, color, 8 * (rank) + 0), pawnMask(kind, color, 8 * (rank) + 1),     \
+        pawnMask(kind, color, 8 * (rank) + 2), pawnMask(kind, color, 8 * (rank) + 3), \
+        pawnMask(kind, color, 8 * (rank) + 4), pawnMask(kind, color, 8 * (rank) + 5), \
         pawnMask(kind, color, 8 * (rank) + 6), pawnMask(kind, color, 8 * (rank) + 7)
-#define PAWN_MASK_ROW(kind, color)                                                          \
-    {                                                                                       \
-        PAWN_MASK_RANK(kind, color, 0), PAWN_MASK_RANK(kind, color, 1),                     \
-            PAWN_MASK_RANK(kind, color, 2), PAWN_MASK_RANK(kind, color, 3),                 \
-            PAWN_MASK_RANK(kind, color, 4), PAWN_MASK_RANK(kind, color, 5),                 \
-            PAWN_MASK_RANK(kind, color, 6), PAWN_MASK_RANK(kind, color, 7)                  \
+#define PAWN_MASK_ROW(kind, color)                                          \
+    {                                                                       \
+        PAWN_MASK_RANK(kind, color, 0), PAWN_MASK_RANK(kind, color, 1),     \
+            PAWN_MASK_RANK(kind, color, 2), PAWN_MASK_RANK(kind, color, 3), \
+            PAWN_MASK_RANK(kind, color, 4), PAWN_MASK_RANK(kind, color, 5), \
+            PAWN_MASK_RANK(kind, color, 6), PAWN_MASK_RANK(kind, color, 7)  \
     }
-#define PAWN_MASK_TABLE(kind) {PAWN_MASK_ROW(kind, WHITE), PAWN_MASK_ROW(kind, BLACK), {}}
+#define PAWN_MASK_TABLE(kind)                                      \
+    {                                                              \
+        PAWN_MASK_ROW(kind, WHITE), PAWN_MASK_ROW(kind, BLACK), {} \
+    }
 
 constexpr int32_t castledBonus = 10;
 constexpr int32_t doubledPenalty = -10;
@@ -102,7 +105,8 @@ void analysePawns(Bitboard own, Bitboard enemy, Color color, PawnCacheEntry& ent
     Bitboard passers = 0;
     Bitboard supportedPassers = 0;
     Bitboard pawns = own;
-    for (Square square = popLowestSquare(pawns); square != NO_SQUARE; square = popLowestSquare(pawns)) {
+    for (Square square = popLowestSquare(pawns); square != NO_SQUARE;
+         square = popLowestSquare(pawns)) {
         const Bitboard others = own & ~squareBit[square];
         const int32_t file = squareFile[square];
         // fileLineMasks of the file's rank-1 square: the file from rank 2 upwards.
@@ -180,7 +184,8 @@ int32_t Evaluator::pawnScore(const Board& board, const PawnCacheEntry& entry, Co
     const int32_t tempo = board.sideToMove != color ? 1 : 0;
     const int32_t promotionRankBase = color == WHITE ? 56 : 0;
 
-    for (Square square = popLowestSquare(passers); square != NO_SQUARE; square = popLowestSquare(passers)) {
+    for (Square square = popLowestSquare(passers); square != NO_SQUARE;
+         square = popLowestSquare(passers)) {
         const bool supported = (entry.supportedPassers[color] & squareBit[square]) != 0;
         const int32_t rank = squareRank[square];
         if (supported && (occupancy & pawnFrontSpans[color][square]) == 0) {

@@ -67,7 +67,8 @@ void SimplePVSearch::search(Board& board) {
     // The budget runs from the moment the go line was read, so that waiting for the table
     // (or for the thread to start) is spent from it and not on top of it.
     const int64_t nowMicros = monotonicMicros();
-    const int64_t origin = originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
+    const int64_t origin =
+        originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
     startTimeMs = origin / 1000;
     clockStartMs = startTimeMs;
     deadline = computeSearchDeadline(origin, timeBudgetMs);
@@ -103,8 +104,8 @@ void SimplePVSearch::preorderRootMoves(Board& board) {
         move.score =
             -searchQuiescence(board, childInfo, -MAX_SCORE, MAX_SCORE, 0, 0, scratch, true);
         if (move.type == TYPE_UNSCORED) {
-            move.type = exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE)
-                                       : TYPE_QUIET;
+            move.type =
+                exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE) : TYPE_QUIET;
         }
         board.unmakeMove(undo);
     }

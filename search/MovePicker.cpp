@@ -94,10 +94,9 @@ void MovePicker::scoreFromCursor() {
             move.score = moveBonusByType[TYPE_GOOD_CAPTURE];
         } else {
             move.type = TYPE_QUIET;
-            move.score = search.history[mover][move.to] +
-                         board.getPieceSquareScore(mover, move.to, phase) -
-                         board.getPieceSquareScore(mover, move.from, phase) +
-                         moveBonusByType[TYPE_QUIET];
+            move.score =
+                search.history[mover][move.to] + board.getPieceSquareScore(mover, move.to, phase) -
+                board.getPieceSquareScore(mover, move.from, phase) + moveBonusByType[TYPE_QUIET];
         }
     }
 }

@@ -9,8 +9,8 @@
 class SimplePVSearch;
 
 // The stages in the order a node goes through them (each generating stage is followed by its
-// picking stage, and the killer stages by the quiet generation). In check the evasions replace the captures, killers and
-// quiet moves; the captures-only mode ends after the captures.
+// picking stage, and the killer stages by the quiet generation). In check the evasions replace the
+// captures, killers and quiet moves; the captures-only mode ends after the captures.
 typedef int32_t MoveStage;
 enum : int32_t {
     STAGE_HASH_MOVE = 0,
@@ -46,8 +46,8 @@ extern const int32_t moveBonusByType[11];
 struct MovePicker {
     // `hashMove` and the killers are read where they are (the returned references are theirs),
     // so both must outlive the picker; killers are used only for plies 0..MAX_PLY.
-    MovePicker(const SimplePVSearch& search, const Board& board, const Move& hashMove,
-               bool inCheck, int32_t ply, PickMode mode);
+    MovePicker(const SimplePVSearch& search, const Board& board, const Move& hashMove, bool inCheck,
+               int32_t ply, PickMode mode);
 
     // The next move; the empty move (from == NO_SQUARE) once the selection is used up, and
     // from then on.

@@ -71,9 +71,8 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
         if (legal == 1) {
             score = -searchPv(board, childInfo, -beta, -alpha, newDepth, ply + 1, childPv);
         } else {
-            const bool reduce = extension == 0 && move.type == TYPE_QUIET &&
-                                !childInfo.inCheck && !isPassedPawn(board, made.moved, move.to) &&
-                                quiet > 2 && depth > 2;
+            const bool reduce = extension == 0 && move.type == TYPE_QUIET && !childInfo.inCheck &&
+                                !isPassedPawn(board, made.moved, move.to) && quiet > 2 && depth > 2;
             const int32_t reduction = reduce ? 1 : 0;
             score = -searchZeroWindow(board, childInfo, -alpha, newDepth - reduction, ply + 1,
                                       childPv, true);

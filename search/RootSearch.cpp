@@ -139,8 +139,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                       std::to_string(selDepth) + " nodes " + std::to_string(nodes));
         }
 
-        // Step 5: a failed-low pass is searched again with a lower alpha; at -20000 there is nothing
-        // left to widen, and another pass could only repeat this one.
+        // Step 5: a failed-low pass is searched again with a lower alpha; at -20000 there is
+        // nothing left to widen, and another pass could only repeat this one.
         if (a == alpha && a > -MAX_SCORE) {
             const int64_t lowered =
                 static_cast<int64_t>(a) - wideningStep(aspirationDelta, failLowCount);

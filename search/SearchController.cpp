@@ -134,7 +134,8 @@ void SearchController::ponderHit() {
     const int64_t budget = computeTimeBudget();
     globalSearch.timeBudgetMs.store(budget, std::memory_order_relaxed);
     globalSearch.clockStartMs.store(nowMicros / 1000, std::memory_order_relaxed);
-    globalSearch.deadline.store(computeSearchDeadline(nowMicros, budget), std::memory_order_relaxed);
+    globalSearch.deadline.store(computeSearchDeadline(nowMicros, budget),
+                                std::memory_order_relaxed);
     pondering = false;
     openEnded = false;
     globalSearch.infinite.store(false, std::memory_order_release);
@@ -217,7 +218,8 @@ void SearchController::startSearch() {
     bool created = false;
     if (pthread_attr_init(&attributes) == 0) {
         pthread_t thread;
-        if (pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(SEARCH_STACK_BYTES)) == 0 &&
+        if (pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(SEARCH_STACK_BYTES)) ==
+                0 &&
             pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0) {
             created = pthread_create(&thread, &attributes, searchThreadEntry, this) == 0;
         }

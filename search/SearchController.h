@@ -78,8 +78,8 @@ public:
     int32_t movesToGo;
     int64_t moveTime;
     bool ponderOrInfinite;
-    bool ponder;                 // the go line holds the word "ponder"
-    int64_t goReceivedMicros;    // when the go line was read: a budget counts from there
+    bool ponder;               // the go line holds the word "ponder"
+    int64_t goReceivedMicros;  // when the go line was read: a budget counts from there
     // Set for the whole of a search that only "stop" (or "ponderhit") ends.
     std::atomic<bool> openEnded;
     // Set while the running search ponders; cleared by "ponderhit".

@@ -31,10 +31,10 @@ struct NodeInfo {
 // A move of a node's move loop, made on the board by makeNextMove.
 struct MadeMove {
     Move move;
-    Piece moved;       // the moving piece, read before the move was made
-    bool quiet;        // no capture, en passant or promotion: a move that teaches the ordering
+    Piece moved;  // the moving piece, read before the move was made
+    bool quiet;   // no capture, en passant or promotion: a move that teaches the ordering
     UndoRecord undo;
-    NodeInfo child;    // the child's: in check, and the move that led there
+    NodeInfo child;  // the child's: in check, and the move that led there
 };
 
 struct PrincipalVariation {
@@ -97,8 +97,8 @@ public:
                    int32_t depth, int32_t selDepth, int32_t alpha, int32_t beta);
     int32_t searchPv(Board& board, NodeInfo& info, int32_t alpha, int32_t beta, int32_t depth,
                      int32_t ply, PrincipalVariation& pv);
-    int32_t searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth,
-                             int32_t ply, PrincipalVariation& pv, bool allowNull);
+    int32_t searchZeroWindow(Board& board, NodeInfo& info, int32_t beta, int32_t depth, int32_t ply,
+                             PrincipalVariation& pv, bool allowNull);
     // The null-move step of a zero-window node: true when the node ends with `result`.
     bool nullMoveCuts(Board& board, int32_t beta, int32_t depth, int32_t ply, uint64_t key,
                       PrincipalVariation& childPv, int32_t& result);
@@ -120,8 +120,8 @@ public:
     bool makeNextMove(MovePicker& picker, Board& board, MadeMove& made);
     // A score above the best so far becomes the best; above alpha too, it raises alpha and
     // its move leads the line.
-    void keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv,
-                  int32_t& best, int32_t& alpha, Move& bestMove, PrincipalVariation& pv);
+    void keepBest(int32_t score, const Move& move, const PrincipalVariation& childPv, int32_t& best,
+                  int32_t& alpha, Move& bestMove, PrincipalVariation& pv);
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 

@@ -2,12 +2,11 @@
 // it gives, and the prediction of the next iteration's duration.
 #include "search/TimeManager.h"
 
-#include "core/Arithmetic.h"
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "core/Arithmetic.h"
 #include "search/SearchController.h"
 
 // {divisor base, clock below (exclusive), clock from (inclusive)}, tried in order. The gap from
@@ -63,8 +62,8 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
 }
 
 int64_t SearchController::computeTimeBudget() const {
-    return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement, blackTime,
-                         blackIncrement, movesToGo, moveTime);
+    return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement,
+                         blackTime, blackIncrement, movesToGo, moveTime);
 }
 
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {

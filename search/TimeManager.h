@@ -8,8 +8,12 @@
 // How a "go" line limits the search.
 typedef int32_t SearchMode;
 enum : int32_t {
-    MODE_CLOCK = 0, MODE_DEPTH = 1, MODE_MOVES_TO_GO = 2, MODE_MOVE_TIME = 3,
-    MODE_SEARCH_MOVES = 4, MODE_INFINITE = 5
+    MODE_CLOCK = 0,
+    MODE_DEPTH = 1,
+    MODE_MOVES_TO_GO = 2,
+    MODE_MOVE_TIME = 3,
+    MODE_SEARCH_MOVES = 4,
+    MODE_INFINITE = 5
 };
 
 extern const int32_t clockDivisorTable[7][3];
@@ -31,8 +35,7 @@ int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
 
 // Whether the predicted duration of the next iteration ends a timed search, from the elapsed
 // times at the end of the last three iterations (earliest first).
-bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
-                           int64_t budgetMs);
+bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs, int64_t budgetMs);
 
 // value * percent / 100 without forming the possibly overflowing product.
 inline int64_t percentOf(int64_t value, int64_t percent) {

@@ -64,7 +64,9 @@ uint64_t TranspositionTable::bucketsForSize(int64_t sizeMegabytes) {
     const uint64_t count = megabytes * BUCKETS_PER_MEGABYTE;
     // The byte size must also fit the program's address space: a 4 GB table cannot exist in the
     // 32-bit program, and its size must not wrap to a small one that looks fine.
-    if (count > static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / sizeof(TableBucket)) return 0;
+    if (count >
+        static_cast<uint64_t>(std::numeric_limits<std::size_t>::max()) / sizeof(TableBucket))
+        return 0;
     return count;
 }
 
@@ -150,7 +152,8 @@ void TranspositionTable::startSetup() {
     const uint64_t bytes = bucketCount * sizeof(TableBucket);
     char* const base = reinterpret_cast<char*>(buckets);
     auto work = [this, base, bytes]() {
-        runOnSlices(bytes, [base](uint64_t begin, uint64_t length) { touchPages(base + begin, length); });
+        runOnSlices(bytes,
+                    [base](uint64_t begin, uint64_t length) { touchPages(base + begin, length); });
     };
     try {
         setupThread = std::thread(work);
@@ -167,7 +170,8 @@ void TranspositionTable::waitUntilReady() {
 TranspositionTable::~TranspositionTable() {
     waitUntilReady();
     if (buckets != nullptr)
-        munmap(static_cast<void*>(buckets), static_cast<std::size_t>(bucketCount * sizeof(TableBucket)));
+        munmap(static_cast<void*>(buckets),
+               static_cast<std::size_t>(bucketCount * sizeof(TableBucket)));
 }
 
 void TranspositionTable::clear() {
@@ -180,8 +184,8 @@ void TranspositionTable::clear() {
     });
 }
 
-bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
-                               Move& move) {
+bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply,
+                               uint8_t bound, Move& move) {
     if (buckets == nullptr) return true;
     // Mate scores are kept as distances from the storing node so that a probe from another ply
     // can turn them back into distances from its own root.
@@ -225,7 +229,8 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
     for (int32_t r = 1; r < 4; r++) {
         const bool entryOld = entries[r].age != age;
         const bool victimOld = entries[victim].age != age;
-        if ((entryOld && !victimOld) || (entryOld == victimOld && entries[r].depth < entries[victim].depth)) {
+        if ((entryOld && !victimOld) ||
+            (entryOld == victimOld && entries[r].depth < entries[victim].depth)) {
             victim = r;
         }
     }

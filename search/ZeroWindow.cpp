@@ -29,8 +29,8 @@ bool SimplePVSearch::nullMoveCuts(Board& board, int32_t beta, int32_t depth, int
     board.makeNullMove(undo);
     NodeInfo childInfo{false, emptyMove};
     childPv.length = 0;
-    const int32_t value = -searchZeroWindow(board, childInfo, 1 - beta, depth - reduction,
-                                            ply + 1, childPv, false);
+    const int32_t value =
+        -searchZeroWindow(board, childInfo, 1 - beta, depth - reduction, ply + 1, childPv, false);
     board.unmakeNullMove(undo);
     if (shouldStop()) {
         result = 0;
@@ -48,15 +48,14 @@ int32_t SimplePVSearch::searchReducedChild(Board& board, NodeInfo& childInfo, in
                                            int32_t newDepth, int32_t reduction, int32_t ply,
                                            PrincipalVariation& childPv) {
     childPv.length = 0;
-    int32_t score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - reduction, ply + 1,
-                                      childPv, true);
+    int32_t score =
+        -searchZeroWindow(board, childInfo, 1 - beta, newDepth - reduction, ply + 1, childPv, true);
     if (score < beta || reduction == 0) return score;
     // A reduced move that fails high is verified: a deep reduction first one ply short of the
     // full depth, then at the full depth, so that a cut-off never rests on a shallow search.
     if (reduction > 2) {
         childPv.length = 0;
-        score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - 1, ply + 1, childPv,
-                                  true);
+        score = -searchZeroWindow(board, childInfo, 1 - beta, newDepth - 1, ply + 1, childPv, true);
     }
     if (score >= beta) {
         childPv.length = 0;

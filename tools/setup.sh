@@ -9,7 +9,7 @@ set -euo pipefail
 level="${1:-test}"
 case "$level" in
     engine) packages=(cmake make g++) ;;
-    test) packages=(cmake make g++ g++-multilib googletest python3 file) ;;
+    test) packages=(cmake make g++ g++-multilib googletest python3 file clang-format) ;;
     *)
         echo "setup: unknown level '$level' (engine, test)" >&2
         exit 2

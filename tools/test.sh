@@ -4,6 +4,7 @@
 #   release32  engine32 (Release, static, -m32 SSE2), unit and session tests, deep perft
 #   asan       engine64 with AddressSanitizer + UndefinedBehaviorSanitizer, unit and session tests
 #   tsan       engine64 with ThreadSanitizer, session tests
+# Before the builds, every source file must match the layout of .clang-format.
 # Each build has its own directory under build/. Warnings are errors (ENGINE_WERROR=OFF in the
 # environment relaxes that for a local run); any failed test or sanitizer report fails the run.
 # Arguments pick builds (default: all, in the order above).
@@ -140,7 +141,27 @@ sanitizerGames() {  # dir
         --a "$root/build/$1/engine64" --b "$root/build/$1/engine64"
 }
 
+# The whole tree keeps the layout of .clang-format (Debian's clang-format); a file that differs
+# fails the run and the diff shows what to change (or run tools/format.sh).
+formatCheck() {
+    section "source layout (clang-format)"
+    local files
+    mapfile -t files < <(cd "$root" && git ls-files '*.cpp' '*.h' 2>/dev/null ||
+        find core board eval search uci tests -name '*.cpp' -o -name '*.h')
+    local bad=0
+    for f in "${files[@]}"; do
+        if ! diff -u "$root/$f" <(clang-format --style=file "$root/$f") >/dev/null; then
+            echo "FAIL: $f is not formatted:" >&2
+            diff -u "$root/$f" <(clang-format --style=file "$root/$f") | head -20 >&2
+            bad=1
+        fi
+    done
+    [[ $bad -eq 0 ]] || exit 1
+    echo "${#files[@]} files formatted"
+}
+
 start=$SECONDS
+formatCheck
 builds=("$@")
 if [[ ${#builds[@]} -eq 0 ]]; then
     builds=(release64 release32 asan tsan)

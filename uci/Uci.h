@@ -10,9 +10,19 @@ class SearchController;
 
 typedef int32_t UciCommand;
 enum : int32_t {
-    CMD_NONE = 0, CMD_QUIT = 1, CMD_UCI = 2, CMD_UCINEWGAME = 3, CMD_ISREADY = 4,
-    CMD_POSITION = 5, CMD_SETOPTION = 6, CMD_GO = 7, CMD_STOP = 8, CMD_PERFT = 9,
-    CMD_PONDERHIT = 10, CMD_TEST = 11, CMD_UNKNOWN = 12
+    CMD_NONE = 0,
+    CMD_QUIT = 1,
+    CMD_UCI = 2,
+    CMD_UCINEWGAME = 3,
+    CMD_ISREADY = 4,
+    CMD_POSITION = 5,
+    CMD_SETOPTION = 6,
+    CMD_GO = 7,
+    CMD_STOP = 8,
+    CMD_PERFT = 9,
+    CMD_PONDERHIT = 10,
+    CMD_TEST = 11,
+    CMD_UNKNOWN = 12
 };
 
 extern const std::string commandNames[13];

@@ -99,8 +99,8 @@ void Uci::handlePosition() {
     SearchController* controller = SearchController::getInstance();
     std::string reason;
     if (StringUtil::contains(line, "position startpos moves ")) {
-        if (!controller->setPositionFromMoves(StringUtil::textAfter(line, "position startpos moves "),
-                                              &reason)) {
+        if (!controller->setPositionFromMoves(
+                StringUtil::textAfter(line, "position startpos moves "), &reason)) {
             writeRefusal(reason);
         }
     } else if (StringUtil::contains(line, "position fen ")) {
@@ -108,8 +108,8 @@ void Uci::handlePosition() {
         const std::string fen = StringUtil::textBetween(line, "position fen ", " moves ");
         bool accepted;
         if (StringUtil::contains(line, " moves ")) {
-            accepted = controller->setPositionFromFenAndMoves(fen, StringUtil::textAfter(line, " moves "),
-                                                              &reason);
+            accepted = controller->setPositionFromFenAndMoves(
+                fen, StringUtil::textAfter(line, " moves "), &reason);
         } else {
             accepted = controller->setPositionFromFen(fen, &reason);
         }
@@ -142,13 +142,15 @@ void Uci::handleSetOption() {
     if (name == "Hash") {
         // Sizes below one megabyte, negatives included, give the smallest table. A size that
         // cannot be allocated keeps the previous table and the engine goes on answering.
-        const int64_t size = static_cast<int64_t>(StringUtil::toInt(optionValue(*this, "Hash", value)));
+        const int64_t size =
+            static_cast<int64_t>(StringUtil::toInt(optionValue(*this, "Hash", value)));
         std::string reason;
         if (!controller->resizeTable(size, &reason)) {
             writeErrorLine(TABLE_FAILURE_TEXT + reason);
             writeRefusal("Hash " + value + " refused (" + reason + "), the table of " +
-                         StringUtil::toString(controller->table != nullptr ? controller->table->sizeMb
-                                                                          : controller->hashSizeMb) +
+                         StringUtil::toString(controller->table != nullptr
+                                                  ? controller->table->sizeMb
+                                                  : controller->hashSizeMb) +
                          " MB stays in use");
             // The option shows the size of the table in use, which is the old one.
             for (UciOption* option : options) {
@@ -174,7 +176,8 @@ void Uci::handleTest() {
     Board first;
     writeLine("teste -----------------------------");
     Board second(first);
-    first.setFromMoves("c2c4 h7h6 g1f3 g7g6 e2e4 f7f6 f3h4 e7e6 h4g6 d7d6 g6h8 c7c6 d2d4 b7b6 b1c3 a7a6 d1h5");
+    first.setFromMoves(
+        "c2c4 h7h6 g1f3 g7g6 e2e4 f7f6 f3h4 e7e6 h4g6 d7d6 g6h8 c7c6 d2d4 b7b6 b1c3 a7a6 d1h5");
     Board third;
     third.setFromMoves("e2e4 h7h6 d2d4 g7g6 b1c3 f7f6 d1g4 e7e6 g4g6");
     first.runSelfTest();

@@ -4,7 +4,13 @@
 #include <string>
 
 typedef int32_t UciOptionType;
-enum : int32_t { OPTION_STRING = 0, OPTION_SPIN = 1, OPTION_COMBO = 2, OPTION_CHECK = 3, OPTION_BUTTON = 4 };
+enum : int32_t {
+    OPTION_STRING = 0,
+    OPTION_SPIN = 1,
+    OPTION_COMBO = 2,
+    OPTION_CHECK = 3,
+    OPTION_BUTTON = 4
+};
 
 class UciOption {
 public:

@@ -61,12 +61,12 @@ TEST(BoardMoveList, LargestListsFitBelowTheLastSlot) {
 TEST(BoardMoveList, LegalListKeepsTheGenerationOrder) {
     const char* const fens[] = {
         KIWIPETE_FEN,
-        POSITION3_FEN,  // pins along the rank
-        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",  // en passant
+        POSITION3_FEN,                                                       // pins along the rank
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",     // en passant
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",  // in check
-        "4k3/8/8/8/8/5n2/3r4/4K3 w - - 0 1",                         // double check
-        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",                        // in check, castling rights
-        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                            // stalemate
+        "4k3/8/8/8/8/5n2/3r4/4K3 w - - 0 1",                                 // double check
+        "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",  // in check, castling rights
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",      // stalemate
     };
     for (const char* fen : fens) {
         Board board = boardFromFen(fen);
@@ -104,19 +104,18 @@ TEST(BoardMoveList, EnPassantCaptureIsTheDiagonalPawnStepOntoAnEmptySquare) {
         bool enPassant;
     };
     const Case cases[] = {
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 36, 43, true},    // exd6
-        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", 28, 19, true},    // exd3
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 36, 44, false},   // the push beside it
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", 36, 43, false},    // no en-passant square
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 36, 43, true},     // exd6
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", 28, 19, true},     // exd3
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 36, 44, false},    // the push beside it
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", 36, 43, false},     // no en-passant square
         {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", 36, 43, false},  // d6 taken: no en-passant square
         {"4k3/8/5n2/3pP3/8/8/8/4K3 w - d6 0 1", 36, 45, false},  // an ordinary capture
-        {"4k3/8/8/3pPB2/8/8/8/4K3 w - d6 0 1", 37, 44, false},  // a bishop's diagonal step
+        {"4k3/8/8/3pPB2/8/8/8/4K3 w - d6 0 1", 37, 44, false},   // a bishop's diagonal step
     };
     for (const Case& c : cases) {
         const Board board = boardFromFen(c.fen);
         const Move move{c.from, c.to, EMPTY, 0, TYPE_UNSCORED};
-        EXPECT_EQ(board.isEnPassantCapture(move), c.enPassant)
-            << c.fen << " " << moveText(move);
+        EXPECT_EQ(board.isEnPassantCapture(move), c.enPassant) << c.fen << " " << moveText(move);
     }
 }
 

@@ -1,4 +1,6 @@
 // The legality test without making a move against make + king test.
+#include "board/Legality.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineTables.h"
-#include "board/Legality.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"
 #include "eval/Evaluator.h"
 #include "search/SimplePVSearch.h"
+#include "support/EngineTables.h"
 #include "support/TestPositions.h"
 
 namespace {
@@ -24,7 +25,6 @@ struct Lcg {
         return state >> 8;
     }
 };
-
 
 // Every pseudo-legal move the test decides gets the answer of make + king test; the positions
 // are walked by random legal moves from starts full of pins, checks, en-passant and castling.

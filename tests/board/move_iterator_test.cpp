@@ -155,9 +155,10 @@ TEST(BoardMoveIterator, HintedPickKeepsThePlainOrder) {
             list.clear();
             const int32_t size = static_cast<int32_t>(rng.next() % 60);
             for (int32_t i = 0; i < size; ++i)
-                list.add(Move{i % 64, i / 64, EMPTY,
-                              static_cast<int32_t>(rng.next() % static_cast<uint32_t>(spread)) - spread / 2,
-                              TYPE_QUIET});
+                list.add(Move{
+                    i % 64, i / 64, EMPTY,
+                    static_cast<int32_t>(rng.next() % static_cast<uint32_t>(spread)) - spread / 2,
+                    TYPE_QUIET});
             list.cursor = size > 3 ? rng.next() % 3 : 0;  // picks may start past the front
             const int32_t rescoreAt = round % 3 == 0 ? static_cast<int32_t>(rng.next() % 8) : -1;
             SCOPED_TRACE(testing::Message() << "spread " << spread << " round " << round);
@@ -170,12 +171,14 @@ TEST(BoardMoveIterator, HintedPickKeepsThePlainOrder) {
 // hint (or is seen by it), so the picks still follow the plain ones step for step.
 TEST(BoardMoveIterator, HintIsWithdrawnByGrowthPlainPicksAndSorts) {
     enum Step { HINTED, ADD_HIGH, PLAIN_AFTER_RESCORE, SORT_AFTER_RESCORE };
-    const Step script[] = {HINTED, ADD_HIGH, HINTED, HINTED, PLAIN_AFTER_RESCORE, HINTED,
-                           SORT_AFTER_RESCORE, HINTED, ADD_HIGH, HINTED, HINTED, HINTED};
+    const Step script[] = {
+        HINTED,   ADD_HIGH, HINTED, HINTED, PLAIN_AFTER_RESCORE, HINTED, SORT_AFTER_RESCORE, HINTED,
+        ADD_HIGH, HINTED,   HINTED, HINTED};
     MoveList lists[2];
     for (MoveList& list : lists) {
         list.clear();
-        for (int32_t i = 0; i < 8; ++i) list.add(Move{i, 0, EMPTY, i % 3 == 0 ? 20 : 10, TYPE_QUIET});
+        for (int32_t i = 0; i < 8; ++i)
+            list.add(Move{i, 0, EMPTY, i % 3 == 0 ? 20 : 10, TYPE_QUIET});
     }
     int32_t added = 0;
     for (const Step step : script) {

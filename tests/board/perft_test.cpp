@@ -35,9 +35,9 @@ TEST(BoardPerft, PublishedTotals) {
         int64_t leaves;
     };
     const std::vector<Case> cases = {
-        {startPositionFen, 1, 20},      {startPositionFen, 4, 197281}, {KIWIPETE_FEN, 1, 48},
-        {KIWIPETE_FEN, 3, 97862},           {POSITION3_FEN, 4, 43238},        {POSITION4_FEN, 3, 9467},
-        {POSITION4_MIRRORED_FEN, 3, 9467}, {POSITION5_FEN, 3, 62379},        {POSITION6_FEN, 3, 89890},
+        {startPositionFen, 1, 20},         {startPositionFen, 4, 197281}, {KIWIPETE_FEN, 1, 48},
+        {KIWIPETE_FEN, 3, 97862},          {POSITION3_FEN, 4, 43238},     {POSITION4_FEN, 3, 9467},
+        {POSITION4_MIRRORED_FEN, 3, 9467}, {POSITION5_FEN, 3, 62379},     {POSITION6_FEN, 3, 89890},
     };
     for (const Case& c : cases) {
         Board board = boardFromFen(c.fen);

@@ -46,9 +46,7 @@ TEST(BoardSelfTest, ReportOnTwoPositions) {
         int32_t moveCounter;
     };
     const int64_t passes = 2000;
-    for (const Case& c :
-         {Case{START_FEN, "0", 1},
-          Case{AFTER_E2E4_FEN, "1", 1}}) {
+    for (const Case& c : {Case{START_FEN, "0", 1}, Case{AFTER_E2E4_FEN, "1", 1}}) {
         Board board = boardFromFen(c.fen);
         const Board before = board;
         ::testing::internal::CaptureStdout();

@@ -1,8 +1,9 @@
+#include "core/Attacks.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
 
@@ -22,13 +23,43 @@ Bitboard bits(std::initializer_list<Square> squares) {
     return b;
 }
 
-enum : Square { A1 = 0, B1 = 1, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7, A2 = 8, B2 = 9,
-                C2 = 10, D2 = 11, E2 = 12, F2 = 13, B3 = 17, C3 = 18, E3 = 20, A4 = 24, D4 = 27,
-                E4 = 28, A7 = 48, B7 = 49, E7 = 52, H7 = 55, A8 = 56, B8 = 57, H8 = 63 };
+enum : Square {
+    A1 = 0,
+    B1 = 1,
+    C1 = 2,
+    D1 = 3,
+    E1 = 4,
+    F1 = 5,
+    G1 = 6,
+    H1 = 7,
+    A2 = 8,
+    B2 = 9,
+    C2 = 10,
+    D2 = 11,
+    E2 = 12,
+    F2 = 13,
+    B3 = 17,
+    C3 = 18,
+    E3 = 20,
+    A4 = 24,
+    D4 = 27,
+    E4 = 28,
+    A7 = 48,
+    B7 = 49,
+    E7 = 52,
+    H7 = 55,
+    A8 = 56,
+    B8 = 57,
+    H8 = 63
+};
 }  // namespace
 
 TEST(CoreAttacks, FixedTables) {
-    struct Case { const char* what; Bitboard actual; Bitboard expected; };
+    struct Case {
+        const char* what;
+        Bitboard actual;
+        Bitboard expected;
+    };
     const Case cases[] = {
         {"white pawn e1 attacks", pawnAttacks[WHITE][E1], bits({D2, F2})},
         {"white pawn a7 attacks", pawnAttacks[WHITE][A7], bits({B8})},
@@ -121,11 +152,14 @@ TEST(CoreAttacks, LineTablesMatchTheRays) {
                 continue;
             }
             const Bitboard blockerA = squareBit[a], blockerB = squareBit[b];
-            const Bitboard between = straight ? rookAttacksByRays(a, blockerB) & rookAttacksByRays(b, blockerA)
-                                              : bishopAttacksByRays(a, blockerB) & bishopAttacksByRays(b, blockerA);
+            const Bitboard between =
+                straight ? rookAttacksByRays(a, blockerB) & rookAttacksByRays(b, blockerA)
+                         : bishopAttacksByRays(a, blockerB) & bishopAttacksByRays(b, blockerA);
             EXPECT_EQ(between, squaresBetween[a][b]) << a << " " << b;
-            const Bitboard line = straight ? (rookAttacksByRays(a, 0) & rookAttacksByRays(b, 0)) | blockerA | blockerB
-                                           : (bishopAttacksByRays(a, 0) & bishopAttacksByRays(b, 0)) | blockerA | blockerB;
+            const Bitboard line =
+                straight
+                    ? (rookAttacksByRays(a, 0) & rookAttacksByRays(b, 0)) | blockerA | blockerB
+                    : (bishopAttacksByRays(a, 0) & bishopAttacksByRays(b, 0)) | blockerA | blockerB;
             EXPECT_EQ(line | between, lineThroughSquares[a][b]) << a << " " << b;
             EXPECT_EQ(lineThroughSquares[a][b], lineThroughSquares[b][a]);
         }

@@ -1,8 +1,8 @@
+#include "core/Random.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "core/Random.h"
 
 TEST(CoreRandom, ReferenceSequences) {
     seedRandom();

@@ -1,14 +1,29 @@
 // The square tables: masks, names, mirroring and distances.
-#include <gtest/gtest.h>
-
 #include "core/Squares.h"
 
+#include <gtest/gtest.h>
+
 namespace {
-enum : Square { A1 = 0, B1 = 1, H1 = 7, B2 = 9, E2 = 12, B3 = 17, E4 = 28, E7 = 52, A8 = 56, H8 = 63 };
+enum : Square {
+    A1 = 0,
+    B1 = 1,
+    H1 = 7,
+    B2 = 9,
+    E2 = 12,
+    B3 = 17,
+    E4 = 28,
+    E7 = 52,
+    A8 = 56,
+    H8 = 63
+};
 }  // namespace
 
 TEST(CoreSquares, MasksAndNames) {
-    struct Case { const char* what; Bitboard actual; Bitboard expected; };
+    struct Case {
+        const char* what;
+        Bitboard actual;
+        Bitboard expected;
+    };
     const Case cases[] = {
         {"rank line a1", rankLineMasks[A1], 0xfeULL},
         {"rank line h8", rankLineMasks[H8], 0x7f00000000000000ULL},

@@ -6,7 +6,9 @@
 #include "core/StringUtil.h"
 
 TEST(CoreStringUtil, CollapseSpaces) {
-    struct Case { std::string input, expected; };
+    struct Case {
+        std::string input, expected;
+    };
     const Case cases[] = {
         {"", ""},
         {"     ", " "},
@@ -23,15 +25,19 @@ TEST(CoreStringUtil, CollapseSpaces) {
 }
 
 TEST(CoreStringUtil, TextAfterAndBetween) {
-    struct Case { std::string actual, expected; };
+    struct Case {
+        std::string actual, expected;
+    };
     const Case cases[] = {
         {StringUtil::textAfter("go depth 5", "movetime "), ""},
         {StringUtil::textAfter("go depth ", "depth "), ""},
         {StringUtil::textAfter("abc", ""), "abc"},
         {StringUtil::textAfter("x a y a z", "a "), "y a z"},
         {StringUtil::textBetween("no start end", "begin", "end"), ""},
-        {StringUtil::textBetween("setoption name Clear Hash", "setoption name ", " value"), "Clear Hash"},
-        {StringUtil::textBetween("setoption name Hash value 64", "setoption name ", " value"), "Hash"},
+        {StringUtil::textBetween("setoption name Clear Hash", "setoption name ", " value"),
+         "Clear Hash"},
+        {StringUtil::textBetween("setoption name Hash value 64", "setoption name ", " value"),
+         "Hash"},
         {StringUtil::textBetween("end start rest", "start ", "end"), "rest"},
         {StringUtil::textBetween("x end start a end b", "start ", "end"), "a end b"},
         {StringUtil::textBetween("startend", "start", "end"), ""},
@@ -47,7 +53,11 @@ TEST(CoreStringUtil, TextAfterAndBetween) {
 }
 
 TEST(CoreStringUtil, Numbers) {
-    struct Case { std::string text; int32_t asInt; int64_t asLong; };
+    struct Case {
+        std::string text;
+        int32_t asInt;
+        int64_t asLong;
+    };
     const Case cases[] = {
         {"", 0, 0},
         {"   42", 42, 42},

@@ -1,19 +1,19 @@
 // Static evaluation: cheap layer, lazy exit, pawn structure, mobility and king attack.
 // Expected values are derived by hand from the piece values, piece-square tables and weights.
+#include "eval/Evaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
-#include "eval/Evaluator.h"
+#include "support/EngineTables.h"
 #include "support/TestPositions.h"
 
 namespace {
-
 
 // Sets the FEN on `board`; a refused FEN fails the calling test.
 bool loadFen(Board& board, const std::string& fen) {
@@ -81,10 +81,8 @@ TEST_F(EvalTest, EvalBishopPairBonusByColourOfSquares) {
         int32_t black;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 25, 0},
-        {"4k3/8/8/8/8/8/8/1B2KB2 w - - 0 1", 0, 0},
-        {"4k3/8/8/8/8/8/8/1BBBK3 w - - 0 1", 25, 0},
-        {"2b1kb2/8/8/8/8/8/8/4K3 w - - 0 1", 0, 25},
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 25, 0}, {"4k3/8/8/8/8/8/8/1B2KB2 w - - 0 1", 0, 0},
+        {"4k3/8/8/8/8/8/8/1BBBK3 w - - 0 1", 25, 0}, {"2b1kb2/8/8/8/8/8/8/4K3 w - - 0 1", 0, 25},
         {"1b2kb2/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0},  // b8 and f8 are both dark
     };
     for (const Case& c : cases) {
@@ -158,14 +156,16 @@ TEST_F(EvalTest, EvalSideToMoveSwapNegates) {
         Board white, black;
         if (!loadFen(white, std::string(placement) + " w - - 0 1")) continue;
         if (!loadFen(black, std::string(placement) + " b - - 0 1")) continue;
-        EXPECT_EQ(evaluator.evaluate(white, -20000, 20000), -evaluator.evaluate(black, -20000, 20000));
+        EXPECT_EQ(evaluator.evaluate(white, -20000, 20000),
+                  -evaluator.evaluate(black, -20000, 20000));
     }
     // The race term does depend on the tempo: h5 against the king on d5 wins only with white to
     // move, so the two scores differ by exactly the 640 bonus.
     Board white, black;
     ASSERT_TRUE(loadFen(white, "8/8/8/3k3P/8/8/8/K7 w - - 0 1"));
     ASSERT_TRUE(loadFen(black, "8/8/8/3k3P/8/8/8/K7 b - - 0 1"));
-    EXPECT_EQ(evaluator.evaluate(white, -20000, 20000) + evaluator.evaluate(black, -20000, 20000), 640);
+    EXPECT_EQ(evaluator.evaluate(white, -20000, 20000) + evaluator.evaluate(black, -20000, 20000),
+              640);
 }
 
 // A position and its colour mirror score the same for their sides to move (no position here
@@ -174,15 +174,15 @@ TEST_F(EvalTest, EvalColourMirrorScoresAlike) {
     const char* pairs[][2] = {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
          "rnbqk2r/pppp1ppp/5n2/2b1p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R b KQkq - 4 4"},
-        {KIWIPETE_FEN,
-         "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQkq - 0 1"},
+        {KIWIPETE_FEN, "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQkq - 0 1"},
         {"4k3/8/2p1P3/8/3P4/8/8/N3K3 w - - 0 1", "n3k3/8/8/3p4/8/2P1p3/8/4K3 b - - 0 1"},
     };
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair[0]);
         Board original, mirrored;
         if (!loadFen(original, pair[0]) || !loadFen(mirrored, pair[1])) continue;
-        EXPECT_EQ(evaluator.evaluate(original, -20000, 20000), evaluator.evaluate(mirrored, -20000, 20000));
+        EXPECT_EQ(evaluator.evaluate(original, -20000, 20000),
+                  evaluator.evaluate(mirrored, -20000, 20000));
     }
 }
 
@@ -290,7 +290,8 @@ TEST(EvalPawnMasks, EvalPawnMaskTablesMatchTheirDefinitions) {
         EXPECT_EQ(c.table[c.color][c.square], c.expected);
     }
     for (Square sq = 0; sq < 64; ++sq) {
-        EXPECT_EQ(passedPawnMasks[NO_COLOR][sq] | pawnSupportMasks[NO_COLOR][sq] | pawnFrontSpans[NO_COLOR][sq],
+        EXPECT_EQ(passedPawnMasks[NO_COLOR][sq] | pawnSupportMasks[NO_COLOR][sq] |
+                      pawnFrontSpans[NO_COLOR][sq],
                   0ULL);
     }
 }
@@ -316,7 +317,8 @@ const MobilityCase mobilityCases[] = {
     {"4k3/8/8/8/8/8/8/R6K w - - 0 1", WHITE, 0, 14, 0,
      "rook a1 reaches 14 squares (own king h1 counts): 2 x 7; closeness to e8 is 0"},
     {"4k3/8/8/8/8/8/8/R6K w - - 0 1", WHITE, 32, 7, 0, "rook weight 1 at phase 32"},
-    {"4k3/8/8/8/8/8/P7/RK6 w - - 0 1", WHITE, 0, -10, 0, "rook hemmed in by a2 and b1: 2 x (2 - 7)"},
+    {"4k3/8/8/8/8/8/P7/RK6 w - - 0 1", WHITE, 0, -10, 0,
+     "rook hemmed in by a2 and b1: 2 x (2 - 7)"},
     {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", WHITE, 0, 17, 17,
      "queen d4: 27 squares unweighted; tropism 3 x 3, zone d7, d8: 4 x 2"},
     {"4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", WHITE, 16, 17, 26, "phase 16: 4 x 3 + 7 x 2"},
@@ -327,7 +329,8 @@ const MobilityCase mobilityCases[] = {
     {"4k3/4B3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 12, 10,
      "bishop e7, 9 squares: 4 x 3; tropism 1 x 6; zone d8, f8: 2 x 2"},
     {"4k3/4B3/8/8/8/8/8/4K3 w - - 0 1", WHITE, 32, 3, 32, "phase 32: 1 x 3; 3 x 6 + 7 x 2"},
-    {"4k3/8/8/8/8/8/4b3/4K3 b - - 0 1", BLACK, 0, 12, 10, "the black mirror of the bishop next to the king"},
+    {"4k3/8/8/8/8/8/4b3/4K3 b - - 0 1", BLACK, 0, 12, 10,
+     "the black mirror of the bishop next to the king"},
     {"4k3/R7/3B1B2/8/8/8/8/4K3 w - - 0 1", WHITE, 0, 54, 28,
      "bishops d6, f6 (11 squares each) and rook a7 (14): 4 x 10 + 2 x 7; tropism 1 x 10 + 2 x 3; "
      "bishop zone d8, e7, f8 once each: 2 x 3; rook zone d7, e7, f7: 2 x 3"},

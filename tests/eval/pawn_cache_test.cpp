@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "eval/Evaluator.h"
+#include "support/EngineTables.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ std::vector<Game> randomGames() {
                     UndoRecord undo;
                     const Color mover = board.sideToMove;
                     board.makeMove(list.moves[i], undo);
-                    if (!board.isSquareAttacked(mover, board.kingSquare[mover])) legal.push_back(list.moves[i]);
+                    if (!board.isSquareAttacked(mover, board.kingSquare[mover]))
+                        legal.push_back(list.moves[i]);
                     board.unmakeMove(undo);
                 }
                 if (legal.empty()) break;

@@ -357,10 +357,10 @@ struct TreeCase {
 
 TEST(SearchMoveOrdering, EveryPseudoLegalMoveComesOutExactlyOnceOverWholeTrees) {
     const TreeCase cases[] = {
-        {START_FEN, 2},   {KIWIPETE_FEN, 2},
+        {START_FEN, 2},     {KIWIPETE_FEN, 2},
         {POSITION3_FEN, 3}, {POSITION4_FEN, 2},
-        {POSITION5_FEN, 2},  {POSITION6_FEN, 1},
-        {ORDER_FEN, 1},   {"4k3/1P6/8/3pP3/8/8/6p1/R3K2R w KQ d6 0 1", 2},
+        {POSITION5_FEN, 2}, {POSITION6_FEN, 1},
+        {ORDER_FEN, 1},     {"4k3/1P6/8/3pP3/8/8/6p1/R3K2R w KQ d6 0 1", 2},
     };
     uint32_t seed = 12345;
     for (const TreeCase& c : cases) {
@@ -483,14 +483,16 @@ TEST(SearchMoveOrdering, AnyOrderHandsOutTheSameMovesAsTheSelection) {
     ensureTables();
     for (const std::string& fen : fens) {
         const Board board = boardFromFen(fen);
-        const bool inCheck = board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
+        const bool inCheck =
+            board.isSquareAttacked(board.sideToMove, board.kingSquare[board.sideToMove]);
         auto search = std::make_unique<SimplePVSearch>();
         // A quiet killer and one that is a capture here, so both killer paths run.
         search->killers[1][0] = Move{8, 16, EMPTY, 0, TYPE_KILLER1};
         search->killers[1][1] = Move{12, 28, EMPTY, 0, TYPE_KILLER2};
         auto collect = [&](bool anyOrder) {
             Move noHash = ::emptyMove;
-            MovePicker picker(*search, board, noHash, inCheck, 1, anyOrder ? PICK_ANY_ORDER : PICK_ALL);
+            MovePicker picker(*search, board, noHash, inCheck, 1,
+                              anyOrder ? PICK_ANY_ORDER : PICK_ALL);
             std::vector<int32_t> keys;
             for (;;) {
                 const Move& move = picker.next();

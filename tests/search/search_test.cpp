@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Output.h"
@@ -22,10 +21,10 @@
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
+#include "support/EngineTables.h"
 #include "support/TestPositions.h"
 
 namespace {
-
 
 SearchController* controller() {
     ensureTables();
@@ -537,8 +536,7 @@ const Position kPositions[] = {
     {"rook endgame", POSITION3_FEN, "", 8},
     {"promotions", POSITION4_FEN, "", 6},
     {"middlegame", POSITION5_FEN, "", 6},
-    {"symmetric", POSITION6_FEN, "",
-     4},
+    {"symmetric", POSITION6_FEN, "", 4},
     {"in check", "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "", 7},
     {"double check", "4k3/8/8/4r3/8/3n4/8/4K3 w - - 0 1", "", 7},
     {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "", 8},

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Clock.h"
@@ -16,6 +15,7 @@
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
+#include "support/EngineTables.h"
 #include "uci/Uci.h"
 
 namespace {

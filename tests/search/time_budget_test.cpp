@@ -12,8 +12,8 @@ namespace {
 constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
 constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
 
-int64_t clockBudget(Color side, GamePhase phase, int64_t wtime, int64_t winc, int64_t btime, int64_t binc,
-                    int32_t movesToGo = 0) {
+int64_t clockBudget(Color side, GamePhase phase, int64_t wtime, int64_t winc, int64_t btime,
+                    int64_t binc, int32_t movesToGo = 0) {
     return timeBudgetFor(MODE_CLOCK, side, phase, wtime, winc, btime, binc, movesToGo, 0);
 }
 
@@ -81,8 +81,8 @@ TEST(SearchTimeBudget, IncrementsMovesToGoAndMoveTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wtime << " " << c.btime << " mtg " << c.movesToGo);
-        EXPECT_EQ(c.expected, timeBudgetFor(c.mode, c.side, 0, c.wtime, c.winc, c.btime, c.binc, c.movesToGo,
-                                            c.moveTime));
+        EXPECT_EQ(c.expected, timeBudgetFor(c.mode, c.side, 0, c.wtime, c.winc, c.btime, c.binc,
+                                            c.movesToGo, c.moveTime));
     }
 }
 
@@ -93,8 +93,8 @@ TEST(SearchTimeBudget, NeverSpendsMoreThanTheClockAllows) {
         int64_t expected;
     };
     const Case cases[] = {
-        {1000, 5000, 0, 700},    // increment above the clock: 3/4 of it less the reserve
-        {10000, 0, 1, 7450},     // one move to go would spend the whole clock
+        {1000, 5000, 0, 700},  // increment above the clock: 3/4 of it less the reserve
+        {10000, 0, 1, 7450},   // one move to go would spend the whole clock
         {100, 1000, 0, 25},
         {40, 1000, 0, MIN_CAPPED_BUDGET_MS},  // the cap has a floor
         {0, 1000, 0, MIN_CAPPED_BUDGET_MS},
@@ -128,7 +128,8 @@ TEST(SearchTimeBudget, ExtremeValuesSaturate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clock << " + " << c.increment << " / " << c.movesToGo);
-        const int64_t budget = timeBudgetFor(c.mode, WHITE, 0, c.clock, c.increment, 0, 0, c.movesToGo, c.moveTime);
+        const int64_t budget =
+            timeBudgetFor(c.mode, WHITE, 0, c.clock, c.increment, 0, 0, c.movesToGo, c.moveTime);
         EXPECT_EQ(c.expected, budget);
     }
 }
@@ -163,17 +164,17 @@ TEST(SearchTimeBudget, PredictionOfTheNextIteration) {
         bool stops;
     };
     const Case cases[] = {
-        {1000, 2000, 4000, 10000, false},  // predicted 7735 fits the budget
-        {1000, 2000, 8500, 10000, true},   // over 27000 predicted, 85% spent
-        {1000, 2000, 7900, 10000, false},  // predicted far over, but only 79% spent
-        {1000, 2000, 8001, 10000, true},   // just over 80% spent
-        {1000, 0, 8500, 10000, false},     // zero times never stop
-        {1000, 2000, 0, 10000, false},     // zero times never stop
-        {0, 2000, 8500, 10000, true},      // an instant iteration before still counts
-        {1000, 2000, 8500, 0, false},      // no budget: the prediction is not finite
-        {1, 1, 4000, 100, false},          // far beyond 2^63
-        {1000, 2000, 4000, I64_MAX, false},   // endless budget
-        {1000, 2000, 4000, -100, true},    // a budget already spent
+        {1000, 2000, 4000, 10000, false},    // predicted 7735 fits the budget
+        {1000, 2000, 8500, 10000, true},     // over 27000 predicted, 85% spent
+        {1000, 2000, 7900, 10000, false},    // predicted far over, but only 79% spent
+        {1000, 2000, 8001, 10000, true},     // just over 80% spent
+        {1000, 0, 8500, 10000, false},       // zero times never stop
+        {1000, 2000, 0, 10000, false},       // zero times never stop
+        {0, 2000, 8500, 10000, true},        // an instant iteration before still counts
+        {1000, 2000, 8500, 0, false},        // no budget: the prediction is not finite
+        {1, 1, 4000, 100, false},            // far beyond 2^63
+        {1000, 2000, 4000, I64_MAX, false},  // endless budget
+        {1000, 2000, 4000, -100, true},      // a budget already spent
     };
     for (const Case& c : cases) {
         EXPECT_EQ(predictionStopsSearch(c.earlier, c.previous, c.last, c.budget), c.stops)

@@ -16,7 +16,9 @@ uint64_t keyInBucket(uint32_t bucket, uint32_t n) {
     return (static_cast<uint64_t>(lock) << 32) | 0x9E3779B9u;
 }
 
-Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) { return Move{from, to, promotion, 123, TYPE_QUIET}; }
+Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) {
+    return Move{from, to, promotion, 123, TYPE_QUIET};
+}
 
 class SearchTable : public testing::Test {
 protected:
@@ -37,10 +39,10 @@ TEST(SearchTableSizing, BucketCountsBySize) {
         uint64_t buckets;
     };
     const Case cases[] = {
-        {0, 16384},       {1, 16384},        {2, 32768},
-        {3, 32768},       {100, 1048576},    {128, 2097152},
-        {129, 2097152},   {255, 2097152},    {256, 4194304},
-        {-1, 16384},      {-4096, 16384},    {std::numeric_limits<int64_t>::min(), 16384},
+        {0, 16384},     {1, 16384},     {2, 32768},
+        {3, 32768},     {100, 1048576}, {128, 2097152},
+        {129, 2097152}, {255, 2097152}, {256, 4194304},
+        {-1, 16384},    {-4096, 16384}, {std::numeric_limits<int64_t>::min(), 16384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.megabytes);
@@ -62,14 +64,16 @@ TEST(SearchTableSizing, SmallTablesAreBuiltEmpty) {
         EXPECT_EQ(0u, table.storeCount);
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.buckets);
         bool allZero = true;
-        for (uint64_t i = 0; i < table.bucketCount * sizeof(TableBucket); i++) allZero = allZero && bytes[i] == 0;
+        for (uint64_t i = 0; i < table.bucketCount * sizeof(TableBucket); i++)
+            allZero = allZero && bytes[i] == 0;
         EXPECT_TRUE(allZero);
     }
 }
 
 TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
     // Near-limit sizes must neither wrap to a small table that looks fine nor be attempted.
-    const int64_t hugeSizes[] = {std::numeric_limits<int64_t>::max(), int64_t(1) << 40, int64_t(1) << 21};
+    const int64_t hugeSizes[] = {std::numeric_limits<int64_t>::max(), int64_t(1) << 40,
+                                 int64_t(1) << 21};
     for (int64_t size : hugeSizes) {
         SCOPED_TRACE(size);
         EXPECT_EQ(0u, TranspositionTable::bucketsForSize(size));
@@ -94,10 +98,11 @@ TEST_F(SearchTable, MateScoresAreKeptRelativeToTheStoringNode) {
         int32_t score, storePly, stored, probePly, probed;
     };
     const Case cases[] = {
-        {19990, 5, 19995, 5, 19990},   {19990, 5, 19995, 3, 19992},  {-19990, 5, -19995, 5, -19990},
-        {-19990, 5, -19995, 3, -19992}, {19900, 0, 19900, 10, 19890}, {19899, 7, 19899, 2, 19899},
-        {-19899, 7, -19899, 2, -19899}, {0, 9, 0, 1, 0},              {-150, 40, -150, 3, -150},
-        {19999, 100, 20099, 1, 20098},
+        {19990, 5, 19995, 5, 19990},    {19990, 5, 19995, 3, 19992},
+        {-19990, 5, -19995, 5, -19990}, {-19990, 5, -19995, 3, -19992},
+        {19900, 0, 19900, 10, 19890},   {19899, 7, 19899, 2, 19899},
+        {-19899, 7, -19899, 2, -19899}, {0, 9, 0, 1, 0},
+        {-150, 40, -150, 3, -150},      {19999, 100, 20099, 1, 20098},
     };
     uint32_t n = 0;
     for (const Case& c : cases) {
@@ -243,7 +248,8 @@ TEST_F(SearchTable, ReplacementPrefersOlderThenShallower) {
         table.age = 6;
         TableEntry* entries = table.buckets[40].entries;
         for (int32_t i = 0; i < 4; i++) {
-            entries[i].lock = static_cast<uint32_t>(keyInBucket(40, static_cast<uint32_t>(i)) >> 32);
+            entries[i].lock =
+                static_cast<uint32_t>(keyInBucket(40, static_cast<uint32_t>(i)) >> 32);
             entries[i].depth = c.depths[i];
             entries[i].age = c.old[i] ? 5 : 6;
         }
@@ -251,7 +257,8 @@ TEST_F(SearchTable, ReplacementPrefersOlderThenShallower) {
         table.store(keyInBucket(40, 9), 55, 2, 0, BOUND_EXACT, m);
         for (int32_t i = 0; i < 4; i++) {
             SCOPED_TRACE(testing::Message() << "case victim " << c.victim << " entry " << i);
-            const bool replaced = entries[i].lock == static_cast<uint32_t>(keyInBucket(40, 9) >> 32);
+            const bool replaced =
+                entries[i].lock == static_cast<uint32_t>(keyInBucket(40, 9) >> 32);
             EXPECT_EQ(i == c.victim, replaced);
         }
         EXPECT_EQ(6, entries[c.victim].age);
@@ -270,7 +277,8 @@ TEST_F(SearchTable, FillEstimateFollowsTheStoreCount) {
         uint64_t stores;
         int32_t permill;
     };
-    const Case cases[] = {{0, 0}, {16384, 632}, {8192, 393}, {163840, 999}, {uint64_t(1) << 40, 1000}};
+    const Case cases[] = {
+        {0, 0}, {16384, 632}, {8192, 393}, {163840, 999}, {uint64_t(1) << 40, 1000}};
     for (const Case& c : cases) {
         table.storeCount = c.stores;
         EXPECT_EQ(c.permill, table.fillPermill()) << c.stores;

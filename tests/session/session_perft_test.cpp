@@ -11,8 +11,8 @@
 
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
-#include "support/UciSession.h"
 #include "support/TestPositions.h"
+#include "support/UciSession.h"
 
 namespace {
 

@@ -34,7 +34,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& text) {
 ::testing::AssertionResult noBestmoveFor(UciSession& session, int64_t millis,
                                          std::vector<std::string>& lines) {
     if (session.readUntil("bestmove", lines, millis) || hasBestmove(lines))
-        return ::testing::AssertionFailure() << "bestmove before its time\n" << session.transcript();
+        return ::testing::AssertionFailure() << "bestmove before its time\n"
+                                             << session.transcript();
     return ::testing::AssertionSuccess();
 }
 
@@ -102,13 +103,13 @@ TEST_P(SessionHeldSearch, AnswersOnlyWhenReleasedAndThenAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionHeldSearch,
     ::testing::Values(
-        HeldCase{"InfiniteMateInOneUntilStop", "position fen " + MATE_IN_ONE, "go infinite",
-                 "stop", "a1a8"},
+        HeldCase{"InfiniteMateInOneUntilStop", "position fen " + MATE_IN_ONE, "go infinite", "stop",
+                 "a1a8"},
         HeldCase{"InfiniteUntilPonderhit", "position startpos", "go infinite", "ponderhit", ""},
         HeldCase{"PonderWithClockUntilStop", "position startpos",
                  "go ponder wtime 60000 btime 60000", "stop", ""},
-        HeldCase{"PonderWithoutClockEndsOnPonderhit", "position startpos", "go ponder",
-                 "ponderhit", ""},
+        HeldCase{"PonderWithoutClockEndsOnPonderhit", "position startpos", "go ponder", "ponderhit",
+                 ""},
         // Done by itself before the ponderhit: after it, nothing is left to search.
         HeldCase{"PonderMateInOneThenPonderhit", "position fen " + MATE_IN_ONE,
                  "go ponder wtime 60000 btime 60000", "ponderhit", "a1a8"},
@@ -158,13 +159,12 @@ TEST_P(SessionInterruptedAnalysis, EndsTheSearchThenTakesEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionInterruptedAnalysis,
-    ::testing::Values(
-        InterruptCase{"Position", "position startpos moves e2e4", "", 20},
-        InterruptCase{"NewGame", "ucinewgame", "", 20},
-        InterruptCase{"SetOptionHash", "setoption name Hash value 16", "", 48},
-        InterruptCase{"SetOptionClearHash", "setoption name Clear Hash", "", 48},
-        InterruptCase{"Perft", "perft 2", "info Finished perft: 2039", 48},
-        InterruptCase{"Test", "test", "teste -----------------------------", 48}),
+    ::testing::Values(InterruptCase{"Position", "position startpos moves e2e4", "", 20},
+                      InterruptCase{"NewGame", "ucinewgame", "", 20},
+                      InterruptCase{"SetOptionHash", "setoption name Hash value 16", "", 48},
+                      InterruptCase{"SetOptionClearHash", "setoption name Clear Hash", "", 48},
+                      InterruptCase{"Perft", "perft 2", "info Finished perft: 2039", 48},
+                      InterruptCase{"Test", "test", "teste -----------------------------", 48}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) {
         return std::string(info.param.name);
     });
@@ -250,10 +250,10 @@ TEST(SessionTable, RefusedResizeKeepsTheOldTableAndItsContents) {
     const std::vector<int64_t> warm =
         nodeCountsOf({position, "go depth 7", "go depth 7"}, EngineProcess::Options());
     const std::vector<int64_t> kept = nodeCountsOf(
-        {position, "go depth 7", "setoption name Hash value 2048", "go depth 7"},
-        limited);
-    const std::vector<int64_t> cleared = nodeCountsOf(
-        {position, "go depth 7", "setoption name Clear Hash", "go depth 7"}, EngineProcess::Options());
+        {position, "go depth 7", "setoption name Hash value 2048", "go depth 7"}, limited);
+    const std::vector<int64_t> cleared =
+        nodeCountsOf({position, "go depth 7", "setoption name Clear Hash", "go depth 7"},
+                     EngineProcess::Options());
     ASSERT_EQ(warm.size(), 2u);
     ASSERT_EQ(kept.size(), 3u);
     ASSERT_EQ(cleared.size(), 3u);

@@ -9,17 +9,15 @@
 
 #include "support/EngineProcess.h"
 #include "support/SessionScript.h"
-#include "support/UciSession.h"
 #include "support/TestPositions.h"
+#include "support/UciSession.h"
 
 namespace {
 
 const std::string START = "position startpos";
 const std::string AFTER_E4 = "position startpos moves e2e4";
-const std::string KIWIPETE =
-    std::string("position fen ") + KIWIPETE_FEN;
-const std::string MIDDLEGAME =
-    std::string("position fen ") + POSITION6_FEN;
+const std::string KIWIPETE = std::string("position fen ") + KIWIPETE_FEN;
+const std::string MIDDLEGAME = std::string("position fen ") + POSITION6_FEN;
 const std::string ROOK_ENDGAME = std::string("position fen ") + POSITION3_FEN;
 const std::string BLACK_IN_CHECK =
     "position fen rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3";
@@ -592,7 +590,10 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{
             "startpos_en_passant", {"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6"}, 0, 874},
         PositionCase{"fen", {"position fen " + std::string(KIWIPETE_FEN)}, 0, 2039},
-        PositionCase{"fen_moves", {"position fen " + std::string(KIWIPETE_FEN) + " moves e1c1 h3g2"}, 0, 2241},
+        PositionCase{"fen_moves",
+                     {"position fen " + std::string(KIWIPETE_FEN) + " moves e1c1 h3g2"},
+                     0,
+                     2241},
         PositionCase{"fen_en_passant_target",
                      {"position fen rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
                      0,

@@ -8,17 +8,16 @@
 #include <tuple>
 #include <vector>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
+#include "support/EngineTables.h"
 
 namespace board_test {
 
 using ::boardFromFen;
 using ::ensureTables;
-
 
 // Rebuilds every derived field from squarePieces and reports the first disagreement ("" when
 // the record is consistent).

@@ -9,18 +9,17 @@
 #include <tuple>
 #include <vector>
 
-#include "support/EngineTables.h"
 #include "board/Board.h"
 #include "board/MoveIterator.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
+#include "support/EngineTables.h"
 
 namespace move_sets {
 
 using ::boardFromFen;
 using ::ensureTables;
-
 
 inline std::string squareText(int32_t square) {
     if (square < 0 || square > 63) return "--";

@@ -23,7 +23,8 @@ inline constexpr const char* POSITION5_FEN =
 inline constexpr const char* POSITION6_FEN =
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 // The legal position with the most legal moves known: 218.
-inline constexpr const char* MOST_MOVES_FEN = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+inline constexpr const char* MOST_MOVES_FEN =
+    "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
 
 // The piece placement field alone, for tests that write the other fields themselves.
 inline std::string placementOf(const std::string& fen) { return fen.substr(0, fen.find(' ')); }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineTables.h"
-#include "support/TestPositions.h"
 #include "board/Board.h"
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
 #include "search/SearchController.h"
 #include "search/TranspositionTable.h"
+#include "support/EngineTables.h"
+#include "support/TestPositions.h"
 #include "uci/Uci.h"
 #include "uci/UciOption.h"
 
@@ -77,7 +77,9 @@ protected:
         controller->threadCount = savedThreads;
         controller->newGame();
     }
-    std::string optionValue(const std::string& name) const { return uci->getOption(name).getValue(); }
+    std::string optionValue(const std::string& name) const {
+        return uci->getOption(name).getValue();
+    }
 
     SearchController* controller = nullptr;
     Uci* uci = nullptr;
@@ -124,11 +126,15 @@ TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
         GoFields expected;
     };
     const Case cases[] = {
-        {"go wtime 60000 btime 50000 winc 1000 binc 500", {0, 60000, 1000, 50000, 500, 0, 16, 17, false}},
-        {"go wtime 60000 btime 50000 winc 1000 binc 500 movestogo 40", {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
-        {"go movestogo 40 wtime 60000 btime 50000 winc 1000 binc 500", {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
+        {"go wtime 60000 btime 50000 winc 1000 binc 500",
+         {0, 60000, 1000, 50000, 500, 0, 16, 17, false}},
+        {"go wtime 60000 btime 50000 winc 1000 binc 500 movestogo 40",
+         {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
+        {"go movestogo 40 wtime 60000 btime 50000 winc 1000 binc 500",
+         {0, 60000, 1000, 50000, 500, 40, 16, 17, false}},
         {"go wtime 60000 btime 50000", {0, 60000, 0, 50000, 0, 0, 16, 17, false}},
-        {"go ponder wtime 1000 btime 2000 winc 10 binc 20", {0, 1000, 10, 2000, 20, 0, 16, 17, true}},
+        {"go ponder wtime 1000 btime 2000 winc 10 binc 20",
+         {0, 1000, 10, 2000, 20, 0, 16, 17, true}},
         {"go depth 4 wtime 300", {0, 300, 0, 0, 0, 0, 16, 17, false}},
         {"go ponder", {5, 11, 12, 13, 14, 15, 16, 17, true}},
         {"go infinite", {5, 11, 12, 13, 14, 15, 16, 17, true}},
@@ -186,7 +192,8 @@ TEST_F(UciHandlers, PositionForms) {
          "info string illegal move xx refused, the moves before it are played"},
         {"position startpos moves e2e4 e2e4", keyAfterMoves("e2e4"),
          "info string illegal move e2e4 refused, the moves before it are played"},
-        {"position fen " + startPositionFen + " moves e2e4 e7e5 e1e3 g1f3", keyAfterMoves("e2e4 e7e5"),
+        {"position fen " + startPositionFen + " moves e2e4 e7e5 e1e3 g1f3",
+         keyAfterMoves("e2e4 e7e5"),
          "info string illegal move e1e3 refused, the moves before it are played"},
         {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", priorKey,
          "info string FEN refused (no white king), position unchanged: 8/8/8/8/8/8/8/8 w - - 0 1"},
@@ -251,7 +258,8 @@ TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
     for (const char* size : {"2147483647", "2199024304128"}) {
         SCOPED_TRACE(size);
         testing::internal::CaptureStderr();
-        const std::string out = runLine(std::string("setoption name Hash value ") + size, &Uci::handleSetOption);
+        const std::string out =
+            runLine(std::string("setoption name Hash value ") + size, &Uci::handleSetOption);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ("info string Hash " + std::string(size) +
                       " refused (std::bad_alloc), the table of 2 MB stays in use\n",
