@@ -188,17 +188,21 @@ TEST(SessionInterruptedAnalysis, GoEndsTheAnalysisThenSearchesAgain) {
     EXPECT_TRUE(session.legalAfter("position startpos", second.bestmove));
 }
 
-// A search that ends by itself is waited for: the position command takes effect after it.
-TEST(SessionInterruptedAnalysis, TimedSearchIsWaitedFor) {
+// A search that ends by itself is waited for: the position command takes effect after it, and
+// the search reaches its depth.
+TEST(SessionInterruptedAnalysis, DepthSearchIsWaitedFor) {
     UciSession session;
     ASSERT_TRUE(session.start());
     session.send("position startpos");
-    session.send("go movetime 300");
+    session.send("go depth 7");
     session.send("position fen " + KIWIPETE);
     session.send("isready");
     SearchAnswer answer;
-    ASSERT_TRUE(session.readSearchAnswer(answer, slowMargin(3000)));
-    EXPECT_GE(answer.elapsedMillis, 250) << "the timed search was cut short";
+    ASSERT_TRUE(session.readSearchAnswer(answer, slowMargin(10000)));
+    bool depthSeven = false;
+    for (const std::string& line : answer.scoreLines())
+        depthSeven = depthSeven || line.compare(0, 19, "info depth 7 score ") == 0;
+    EXPECT_TRUE(depthSeven) << "the search was cut short\n" << session.transcript();
     ASSERT_TRUE(session.expect("readyok"));
     int64_t count = -1;
     ASSERT_TRUE(session.perftCount(1, count));
