@@ -7,6 +7,7 @@
 
 #include "core/Attacks.h"
 #include "core/Squares.h"
+#include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 
 const int32_t moveBonusByType[11] = {
@@ -180,6 +181,7 @@ void MovePicker::addPushPromotions() {
 // the quiet stage and sort behind every quiet move.
 void MovePicker::generate() {
     const Color side = board.sideToMove;
+    const uint64_t first = moves.list->size;
     if (stage == STAGE_GENERATE_EVASIONS) {
         board.addEvasionMoves(moves, side);
     } else if (stage == STAGE_GENERATE_CAPTURES) {
@@ -187,6 +189,13 @@ void MovePicker::generate() {
         if (mode == PICK_CAPTURES_ONLY) addPushPromotions();
     } else {
         board.addQuietMoves(moves, side);
+    }
+    // The children's table entries start loading now: their probes follow one another as the
+    // moves are searched, and loads started together overlap instead of waiting in turn.
+    if (search.controller != nullptr) {
+        const MoveList& list = *moves.list;
+        for (uint64_t i = first; i < list.size; ++i)
+            search.controller->prefetchTableEntry(board.keyHint(list.moves[i]));
     }
     scoreFromCursor();
 }
