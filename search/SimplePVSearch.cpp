@@ -72,8 +72,10 @@ void SimplePVSearch::updatePv(PrincipalVariation& pv, const PrincipalVariation& 
 
 bool SimplePVSearch::makeLegalMove(Board& board, const Move& move, UndoRecord& undo,
                                    NodeInfo& child) {
-    // The table is optional only for the quiescence search, which tests run on their own.
-    if (controller != nullptr) controller->prefetchTableEntry(board.keyHint(move));
+    // The table is optional only for the quiescence search, which tests run on their own. The
+    // move picker has already started loading the entries of the moves it generated; this
+    // load is the one for the hash move and the killers, and for the castling, double-step and
+    // en-passant moves whose keys the picker's hint does not give exactly.
     board.makeMove(move, undo);
     if (controller != nullptr) controller->prefetchTableEntry(board.getHashKey());
     // Positions without a king (tests of the quiescence search) have nothing to attack.
