@@ -41,7 +41,6 @@ SearchController::SearchController()
       ponderOrInfinite(false),
       ponder(false),
       goReceivedMicros(-1),
-      openEnded(false),
       pondering(false),
       table(nullptr),
       searchStarted(false),
@@ -137,13 +136,14 @@ void SearchController::ponderHit() {
     globalSearch.deadline.store(computeSearchDeadline(nowMicros, budget),
                                 std::memory_order_relaxed);
     pondering = false;
-    openEnded = false;
     globalSearch.infinite.store(false, std::memory_order_release);
     releaseHold();
 }
 
 void SearchController::endOpenSearch() {
-    if (!searching || !openEnded) return;
+    // A search that only "stop" ends is one that runs without limit (`infinite`, which a
+    // ponderhit clears when it gives the search a clock).
+    if (!searching || !globalSearch.infinite.load(std::memory_order_acquire)) return;
     requestStop();
     // Its bestmove is written before the command that ended it has any effect.
     std::lock_guard<std::mutex> lock(searchMutex);
@@ -271,7 +271,6 @@ void SearchController::runSearch() {
     }
     globalSearch.infinite = open;
     globalSearch.originMicros = goReceivedMicros;
-    openEnded = open;
     pondering = ponder;
     {
         std::lock_guard<std::mutex> holdLock(holdMutex);
@@ -290,7 +289,6 @@ void SearchController::runSearch() {
     waitForTable();
     globalSearch.search(board);
 
-    openEnded = false;
     pondering = false;
     searching = false;
     stopRequested = false;

@@ -80,8 +80,6 @@ public:
     bool ponderOrInfinite;
     bool ponder;               // the go line holds the word "ponder"
     int64_t goReceivedMicros;  // when the go line was read: a budget counts from there
-    // Set for the whole of a search that only "stop" (or "ponderhit") ends.
-    std::atomic<bool> openEnded;
     // Set while the running search ponders; cleared by "ponderhit".
     std::atomic<bool> pondering;
     TranspositionTable* table;

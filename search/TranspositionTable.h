@@ -1,7 +1,6 @@
 #pragma once
 // Positions remembered across the nodes of a search and across searches: buckets of four
 // entries selected and locked by the upper half of the Zobrist key.
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -147,16 +147,12 @@ void Uci::handleSetOption() {
         std::string reason;
         if (!controller->resizeTable(size, &reason)) {
             writeErrorLine(TABLE_FAILURE_TEXT + reason);
-            writeRefusal("Hash " + value + " refused (" + reason + "), the table of " +
-                         StringUtil::toString(controller->table != nullptr
-                                                  ? controller->table->sizeMb
-                                                  : controller->hashSizeMb) +
+            const std::string inUse = StringUtil::toString(controller->hashSizeMb);
+            writeRefusal("Hash " + value + " refused (" + reason + "), the table of " + inUse +
                          " MB stays in use");
             // The option shows the size of the table in use, which is the old one.
-            for (UciOption* option : options) {
-                if (option != nullptr && option->getName() == "Hash")
-                    option->setValue(StringUtil::toString(controller->hashSizeMb));
-            }
+            const int64_t index = findOption("Hash");
+            if (index >= 0) options[static_cast<uint64_t>(index)]->setValue(inUse);
         }
     }
 }
