@@ -57,6 +57,11 @@ class MoveIterator {
 public:
     MoveIterator();
     explicit MoveIterator(MoveList* outside);
+    // A copy owns a copy of the moves: the member-wise copy would leave it working on the
+    // source's embedded list, which goes with the source. An outside list stays shared, as it
+    // belongs to its owner, not to any iterator.
+    MoveIterator(const MoveIterator& other);
+    MoveIterator& operator=(const MoveIterator& other);
     virtual ~MoveIterator() {}
 
     void sortByScore();
