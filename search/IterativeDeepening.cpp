@@ -83,8 +83,6 @@ void SimplePVSearch::buildRootMoves(Board& board) {
     // bishops, rooks, queens, king, castling), which the pre-ordering sort keeps among equals.
     list.size = 0;
     list.cursor = 0;
-    list.savedCursor = 0;
-    list.stage = 0;
     board.addLegalMoves(rootMoves);
 }
 
