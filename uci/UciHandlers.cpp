@@ -1,6 +1,5 @@
 // The handlers of the commands that act on the search controller: go, position, setoption,
 // ucinewgame, perft and test.
-#include <exception>
 #include <sstream>
 #include <string>
 
@@ -121,16 +120,10 @@ void Uci::handlePosition() {
 
 void Uci::handleSetOption() {
     SearchController* controller = SearchController::getInstance();
-    std::string name;
-    std::string value;
-    try {
-        name = StringUtil::textBetween(line, "setoption name ", " value");
-        value = StringUtil::textAfter(line, "value ");
-        for (UciOption* option : options) {
-            if (option != nullptr && option->getName() == name) option->setValue(value);
-        }
-    } catch (const std::exception& e) {
-        writeLine(std::string("Exception(Uci): ") + e.what());
+    const std::string name = StringUtil::textBetween(line, "setoption name ", " value");
+    const std::string value = StringUtil::textAfter(line, "value ");
+    for (UciOption* option : options) {
+        if (option != nullptr && option->getName() == name) option->setValue(value);
     }
 
     if (name == "Clear Hash") {
