@@ -28,7 +28,7 @@ import subprocess
 import sys
 import time
 
-from ucipipe import Engine, EngineError
+from ucipipe import ArgumentParser, Engine, EngineError, positive_float, positive_int, program
 
 ETHEREAL = "/usr/games/ethereal-chess"
 GLAURUNG = "/usr/games/glaurung"
@@ -60,16 +60,25 @@ FIRST_GO_MOVETIME = 50
 
 
 def ensure_references(paths):
+    """Installs the missing reference programs; returns None, or the one line that says why
+    one cannot be had."""
     packages = {ETHEREAL: "ethereal-chess", GLAURUNG: "glaurung"}
     missing = [packages[p] for p in paths if not os.path.exists(p)]
     if not missing:
-        return
+        return None
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env,
-                   stdin=subprocess.DEVNULL)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True, env=env,
-                   stdin=subprocess.DEVNULL)
+    try:
+        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env,
+                       stdin=subprocess.DEVNULL)
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True, env=env,
+                       stdin=subprocess.DEVNULL)
+    except (OSError, subprocess.CalledProcessError) as e:
+        return f"could not install the reference program(s) {', '.join(missing)}: {e}"
+    still = [p for p in paths if not os.path.exists(p)]
+    if still:
+        return f"no reference program at {', '.join(still)} after installing {', '.join(missing)}"
+    return None
 
 
 def started(path, label, timeout):
@@ -303,26 +312,31 @@ def startup_section(programs, timeout):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("engine64")
-    parser.add_argument("engine32", nargs="?")
+    parser = ArgumentParser(prog="benchmark.py", description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("engine64", type=program)
+    parser.add_argument("engine32", nargs="?", type=program)
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help=f"comma-separated sections (default: {','.join(SECTIONS)})")
-    parser.add_argument("--movetime", type=int, default=4000, help="search section, ms")
-    parser.add_argument("--runs", type=int, default=1, help="search section repeats")
-    parser.add_argument("--trials", type=int, default=10, help="hash section, processes per row")
-    parser.add_argument("--timeout", type=float, default=120.0,
+    parser.add_argument("--movetime", type=positive_int, default=4000, help="search section, ms")
+    parser.add_argument("--runs", type=positive_int, default=1, help="search section repeats")
+    parser.add_argument("--trials", type=positive_int, default=10,
+                        help="hash section, processes per row")
+    parser.add_argument("--timeout", type=positive_float, default=120.0,
                         help="seconds any reply may take beyond its search time")
     args = parser.parse_args(argv)
     sections = [s for s in args.only.split(",") if s]
     unknown = [s for s in sections if s not in SECTIONS]
-    if unknown or args.movetime <= 0 or args.runs <= 0 or args.trials <= 0 or args.timeout <= 0:
-        parser.error(f"sections are {', '.join(SECTIONS)}; counts and times must be positive")
+    if unknown or not sections:
+        parser.error(f"argument --only: no section {','.join(unknown) or '(none given)'} "
+                     f"(sections: {', '.join(SECTIONS)})")
     ours = [("engine64", args.engine64)] + ([("engine32", args.engine32)] if args.engine32 else [])
     references = ([GLAURUNG] if "search" in sections else []) + (
         [ETHEREAL] if "perft" in sections else [])
-    ensure_references(references)
+    problem = ensure_references(references)
+    if problem:
+        print(f"benchmark.py: {problem}", file=sys.stderr)
+        return 2
     try:
         for section in SECTIONS:
             if section not in sections:

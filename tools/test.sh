@@ -13,6 +13,22 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 8)"
 testJobs=8
 
+# The builds asked for are checked before anything is installed or built, so that a misspelt
+# one (or a flag, which this script has none of) is refused at once, not after the others ran.
+builds=("$@")
+if [[ ${#builds[@]} -eq 0 ]]; then
+    builds=(release64 release32 asan tsan)
+fi
+for b in "${builds[@]}"; do
+    case "$b" in
+        release64 | release32 | asan | tsan) ;;
+        *)
+            echo "test.sh: unknown build '$b' (release64, release32, asan, tsan)" >&2
+            exit 2
+            ;;
+    esac
+done
+
 bash "$root/tools/setup.sh" </dev/null
 
 # Sanitizer reports end the program at once (so a session test sees it die) and are never
@@ -162,20 +178,12 @@ formatCheck() {
 
 start=$SECONDS
 formatCheck
-builds=("$@")
-if [[ ${#builds[@]} -eq 0 ]]; then
-    builds=(release64 release32 asan tsan)
-fi
 for b in "${builds[@]}"; do
     case "$b" in
         release64) buildRelease release64 OFF engine64 "ELF 64-bit LSB executable, x86-64" ;;
         release32) buildRelease release32 ON engine32 "ELF 32-bit LSB executable, Intel 80386" ;;
         asan) buildAsan ;;
         tsan) buildTsan ;;
-        *)
-            echo "unknown build '$b' (release64, release32, asan, tsan)" >&2
-            exit 2
-            ;;
     esac
 done
 if [[ " ${builds[*]} " == *" release64 "* && " ${builds[*]} " == *" release32 "* ]]; then
