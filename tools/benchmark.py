@@ -5,7 +5,8 @@ Everything is measured side by side in one run on one machine (shared machines a
 read the ratios, not the absolute figures). Sections, all by default, or some with --only:
   hash     the time from "setoption name Hash value N" to "readyok" (N = 16, 128, 1024, 4096),
            then the wall time of the first "go movetime 50", in fresh processes (--trials each,
-           median and max); the same for the default table after "uci", "isready" only;
+           median and max); the same for the default table after "uci", "isready" only; the
+           resident memory after that search (the table in use) and the peak memory;
   search   nodes per second on "go movetime" (--movetime, one thread) over a set of positions,
            engine64 against Debian's glaurung and engine32 against engine64, each position
            searched by the programs in turn; per-position rates and ratios, then the median ratio
@@ -140,8 +141,10 @@ def search_nps(path, label, fen, movetime, timeout):
 
 def hash_trial(path, label, size, timeout):
     """One fresh process: the table set up (size None: the default, "isready" only), then the
-    first search. Returns the times in ms, the engine's info strings, the Hash it shows and the
-    process's peak memory in MB (what a refused or reduced size really got)."""
+    first search. Returns the times in ms, the engine's info strings, the resident memory in MB
+    after that search (the table in use, every page of it touched, plus a few MB of program:
+    what a refused or reduced size really got; the option line would only show the default)
+    and the process's peak memory in MB."""
     engine = Engine(path, label, timeout)
     with engine:
         sent = engine.send("uci")
@@ -159,15 +162,21 @@ def hash_trial(path, label, size, timeout):
         sent = engine.send(f"go movetime {FIRST_GO_MOVETIME}")
         engine.until_prefix("bestmove", timeout=FIRST_GO_MOVETIME / 1000.0 + timeout)
         go_ms = (engine.last_time - sent) * 1000.0
-        # The option list again: the "Hash" line gives the size in use.
-        engine.send("uci")
-        shown = "?"
-        for line in engine.until_line("uciok"):
-            words = line.split()
-            if words[:3] == ["option", "name", "Hash"] and "default" in words:
-                shown = words[words.index("default") + 1]
+        resident_mb = resident_memory_mb(engine.proc.pid)
         peak_mb = engine.close() / 1024.0
-    return uciok_ms, ready_ms, go_ms, said, shown, peak_mb
+    return uciok_ms, ready_ms, go_ms, said, resident_mb, peak_mb
+
+
+def resident_memory_mb(pid):
+    """The resident memory of a running process in MB, from /proc; None where it cannot be read."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
 
 
 def median_max(values):
@@ -177,13 +186,13 @@ def median_max(values):
 def hash_section(programs, trials, timeout):
     print(f"hash table set-up: {trials} fresh processes per row, ms as median / max")
     print(f"  {'program':9s} {'Hash':>7s}  {'to readyok':>17s}  {'first go movetime 50':>20s}"
-          f"  shown  peak MB  engine said")
+          f"  resident MB  peak MB  engine said")
     worst_go = 0.0
     uciok = {}
     for label, path in programs:
         uciok[label] = []
         for size in (None,) + HASH_SIZES:
-            ready, go, said, shown, peak = [], [], set(), set(), []
+            ready, go, said, resident, peak = [], [], set(), [], []
             for _ in range(trials):
                 try:
                     u, r, g, s, h, m = hash_trial(path, label, size, timeout)
@@ -194,14 +203,17 @@ def hash_section(programs, trials, timeout):
                 ready.append(r)
                 go.append(g)
                 said.update(s)
-                shown.add(h)
+                if h is not None:
+                    resident.append(h)
             worst_go = max(worst_go, max(go))
             name = "default" if size is None else str(size)
             print(f"  {label:9s} {name:>7s}  {median_max(ready):>17s}  {median_max(go):>20s}"
-                  f"  {','.join(sorted(shown)):>5s}  {statistics.median(peak):7.0f}"
+                  f"  {statistics.median(resident) if resident else float('nan'):11.0f}"
+                  f"  {statistics.median(peak):7.0f}"
                   f"  {' | '.join(sorted(said)) or '-'}",
                   flush=True)
     print("  (to readyok: from 'setoption name Hash value N', or from 'isready' for the default;")
+    print("   resident: the memory held after the first search, the table in use plus a few MB;")
     print(f"   first go: 'go movetime {FIRST_GO_MOVETIME}' to bestmove; largest {worst_go:.1f} ms,"
           " target <= 60)")
     for label, values in uciok.items():
