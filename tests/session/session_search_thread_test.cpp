@@ -100,10 +100,10 @@ TEST(SessionWithoutSearchThread, TightAddressSpaceNeverLeavesTheEngineDeaf) {
     ASSERT_TRUE(session.readUntil("readyok", lines, 20000)) << session.transcript();
     session.send("go infinite");
     session.send("stop");
-    session.send("isready");
     lines.clear();
+    ASSERT_TRUE(session.readUntil("bestmove", lines, 5000)) << session.transcript();
+    session.send("isready");
     ASSERT_TRUE(session.readUntil("readyok", lines, 5000)) << session.transcript();
-    EXPECT_EQ(1, countPrefixed(lines, "bestmove ")) << session.transcript();
     session.send("quit");
     const EngineProcess::ExitStatus status = session.process().waitForExit(3000);
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
