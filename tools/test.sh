@@ -3,7 +3,7 @@
 #   release64  engine64 (Release, static), unit and session tests, deep perft
 #   release32  engine32 (Release, static, -m32 SSE2), unit and session tests, deep perft
 #   asan       engine64 with AddressSanitizer + UndefinedBehaviorSanitizer, unit and session tests
-#   tsan       engine64 with ThreadSanitizer, session tests
+#   tsan       engine64 with ThreadSanitizer, unit and session tests
 # Before the builds, every source file must match the layout of .clang-format.
 # Each build has its own directory under build/. Warnings are errors (ENGINE_WERROR=OFF in the
 # environment relaxes that for a local run); any failed test or sanitizer report fails the run.
@@ -126,8 +126,8 @@ buildAsan() {
 buildTsan() {
     section "engine64 with ThreadSanitizer"
     configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=thread
-    cmake --build "$root/build/tsan" -j"$jobs" --target engine64 session_tests
-    runTests tsan -L session
+    cmake --build "$root/build/tsan" -j"$jobs"
+    runTests tsan
     sanitizerGames tsan
 }
 
