@@ -195,7 +195,7 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
         score -= ply;
     }
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
-    TableEntry* entries = buckets[lock & indexMask].entries;
+    TableEntry* entries = bucketOf(key)->entries;
     const int16_t storedScore = toInt16(score);
     const int16_t storedDepth = toInt16(depth);
 
@@ -250,7 +250,7 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
 bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const {
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     if (buckets != nullptr) {
-        const TableEntry* entries = buckets[lock & indexMask].entries;
+        const TableEntry* entries = bucketOf(key)->entries;
         for (int32_t i = 0; i < 4; i++) {
             if (entries[i].lock != lock) continue;
             out = entries[i];

@@ -9,11 +9,14 @@
 namespace {
 constexpr uint64_t ONE_MB_BUCKETS = 16384;
 
-// Keys whose upper halves differ only above the index bits all land in bucket `bucket` of a
-// one-megabyte table.
+// The lower half of a key picks the bucket, the upper half is the lock. Keys n = 0, 1, 2 ...
+// all land in bucket `bucket` of a one-megabyte table, with distinct locks whose low bits
+// equal the bucket's (so that a table indexed by the lock would put them there too), and with
+// lower-half bits above the index that differ from the bucket number.
 uint64_t keyInBucket(uint32_t bucket, uint32_t n) {
     const uint32_t lock = bucket + (n + 1) * static_cast<uint32_t>(ONE_MB_BUCKETS);
-    return (static_cast<uint64_t>(lock) << 32) | 0x9E3779B9u;
+    const uint32_t lower = (0x9E3779B9u & ~static_cast<uint32_t>(ONE_MB_BUCKETS - 1)) | bucket;
+    return (static_cast<uint64_t>(lock) << 32) | lower;
 }
 
 Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) {
@@ -131,10 +134,48 @@ TEST_F(SearchTable, HitReturnsEveryStoredField) {
     EXPECT_EQ(60, entry.to);
     EXPECT_EQ(BLACK_QUEEN, entry.promotion);
     EXPECT_EQ(9, entry.age);
-    // The lower half of the key plays no part.
-    bool lowerHalfHit = false;
-    probeAt(key ^ 0xFFFFFFFFu, 0, &lowerHalfHit);
-    EXPECT_TRUE(lowerHalfHit);
+}
+
+// The lower half picks the bucket and the upper half is compared in full, so the two halves
+// check independent bits: a key that shares the stored key's upper half but not its bucket
+// bits is another position and misses, whatever the lock's own low bits are.
+TEST_F(SearchTable, BucketComesFromTheLowerHalfAndTheLockFromTheUpper) {
+    const uint64_t key = keyInBucket(7, 0);
+    Move move = someMove(52, 60);
+    table.store(key, 111, 3, 0, BOUND_EXACT, move);
+    EXPECT_EQ(static_cast<uint32_t>(key >> 32), table.buckets[7].entries[0].lock);
+
+    struct Case {
+        const char* name;
+        uint64_t key;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"the same key", key, true},
+        // Bits of the lower half above the index take no part in the index nor in the lock.
+        {"lower half differs above the index", key ^ 0xFFFF0000u, true},
+        {"lower half differs in the index bits", key ^ 0x1u, false},
+        {"lower half differs in its top index bit", key ^ (ONE_MB_BUCKETS >> 1), false},
+        {"upper half differs in its lowest bit", key ^ (uint64_t(1) << 32), false},
+        {"upper half differs in its top bit", key ^ (uint64_t(1) << 63), false},
+    };
+    for (const Case& c : cases) {
+        bool hit = false;
+        const TableEntry found = probeAt(c.key, 0, &hit);
+        EXPECT_EQ(c.hit, hit) << c.name;
+        if (c.hit) {
+            EXPECT_EQ(111, found.score) << c.name;
+        }
+    }
+
+    // Keys with the same lower half and different locks share the bucket and keep apart.
+    for (uint32_t n = 1; n < 4; n++) {
+        Move m = someMove(1, 2);
+        table.store(keyInBucket(7, n), 200 + static_cast<int32_t>(n), 3, 0, BOUND_EXACT, m);
+    }
+    EXPECT_EQ(111, probeAt(key, 0).score);
+    for (uint32_t n = 1; n < 4; n++)
+        EXPECT_EQ(200 + static_cast<int32_t>(n), probeAt(keyInBucket(7, n), 0).score) << n;
 }
 
 TEST_F(SearchTable, MissWritesTheWholeRecord) {
@@ -158,7 +199,8 @@ TEST_F(SearchTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
     EXPECT_EQ(0, entry.score);
     Move move = someMove(8, 16);
     table.store(0x00000000DEADBEEFull, 42, 2, 0, BOUND_EXACT, move);
-    EXPECT_EQ(42, probeAt(0x0000000012345678ull, 0).score);
+    // Another key of lock 0 in the same bucket (the same low 14 bits) finds that entry.
+    EXPECT_EQ(42, probeAt(0x000000001234BEEFull, 0).score);
 }
 
 TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
