@@ -119,7 +119,7 @@ bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& b
 
     // A mate found is not improved by searching deeper, nor a draw score that has held for
     // 25 iterations.
-    if (absolute(score) > MATE_BOUND) return true;
+    if (isMateScore(score)) return true;
     int32_t equal = 0;
     for (int32_t j = k - 1; j >= 1 && record.scores[j] == score; --j) equal++;
     if (equal > 24 && score == 0) return true;
@@ -199,7 +199,11 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
 
             // Step 3a: from the sixth iteration on, a window around the last score whose width
             // follows how much the scores have moved; mate scores get the full window.
-            if (k > 5 && record.scores[k - 1] >= -1999 && record.scores[k - 1] <= 1999) {
+            if (k > 5 && isMateScore(record.scores[k - 1])) {
+                aspirationDelta = 0;
+                alpha = -MAX_SCORE;
+                beta = MAX_SCORE;
+            } else if (k > 5) {
                 const int32_t last = record.scores[k - 1];
                 aspirationDelta =
                     aspirationHalfWidth(last, record.scores[k - 2], record.scores[k - 3]);

@@ -17,6 +17,8 @@ constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
 constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
 constexpr int32_t PV_SIZE = 101;
 constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
+// A mate at the deepest searched ply (one past MAX_SEARCH_PLY) must still be a mate score.
+static_assert(MAX_SEARCH_PLY + 1 <= MATE_RANGE, "mates of the deepest plies leave the mate range");
 
 // History entries stay at or below this: when a cut-off would pass it the whole table is
 // halved, which keeps the order of the entries and leaves ample room below INT32_MAX for the

@@ -48,6 +48,18 @@ void* mapZeroedTable(uint64_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+// A stored mate distance counted from the probing node's root. A distance that the root's ply
+// takes beyond the mate range (a mate found through entries of earlier, deeper visits) is no
+// provable mate from this root: it becomes the largest score short of one, a win whose length
+// is unknown. Left as it was it would read as a plain score just below the mate range, stored
+// again without the ply adjustment, and drift further with every reuse.
+int32_t scoreFromTable(int32_t stored, int32_t ply) {
+    if (!isMateScore(stored)) return stored;
+    const int32_t score = stored > 0 ? stored - ply : stored + ply;
+    if (isMateScore(score)) return score;
+    return score > 0 ? MATE_BOUND - 1 : 1 - MATE_BOUND;
+}
+
 int16_t toInt16(int32_t value) {
     if (value > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
     if (value < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
@@ -189,11 +201,7 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
     if (buckets == nullptr) return true;
     // Mate scores are kept as distances from the storing node so that a probe from another ply
     // can turn them back into distances from its own root.
-    if (score > MATE_BOUND) {
-        score += ply;
-    } else if (score < -MATE_BOUND) {
-        score -= ply;
-    }
+    if (isMateScore(score)) score += score > 0 ? ply : -ply;
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     TableEntry* entries = bucketOf(key)->entries;
     const int16_t storedScore = toInt16(score);
@@ -254,11 +262,7 @@ bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const
         for (int32_t i = 0; i < 4; i++) {
             if (entries[i].lock != lock) continue;
             out = entries[i];
-            if (out.score > MATE_BOUND) {
-                out.score = toInt16(out.score - ply);
-            } else if (out.score < -MATE_BOUND) {
-                out.score = toInt16(out.score + ply);
-            }
+            out.score = toInt16(scoreFromTable(out.score, ply));
             return true;
         }
     }

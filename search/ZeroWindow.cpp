@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t MATE_BAND = 19900;  // beyond this |beta| the pruning rules are switched off
-
 // Knights, bishops, rooks or queens of either colour: without them a null move is unsafe
 // (zugzwang is the rule in pawn endings).
 bool hasNonPawnMaterial(const Board& board) {
@@ -38,7 +36,7 @@ bool SimplePVSearch::nullMoveCuts(Board& board, int32_t beta, int32_t depth, int
     }
     if (value < beta) return false;
     // A mate found after passing proves nothing about the real moves: report beta.
-    result = value > MATE_BOUND ? beta : value;
+    result = isMateScore(value) ? beta : value;
     Move stored = emptyMove;
     controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
     return true;
@@ -104,7 +102,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // a pawn one step from promotion (its swing is beyond any margin).
     const bool inCheck = info.inCheck;
     const int32_t eval = inCheck ? -MAX_SCORE : evaluator.evaluate(board, beta - 1, beta);
-    const bool betaInMateBand = beta > MATE_BAND || beta < -MATE_BAND;
+    const bool betaInMateBand = isMateScore(beta);
     const bool pawnOnSeventh = board.hasPawnOnSeventh();
 
     // Step 5: razoring. Near the leaves, an evaluation far below beta (150 + 175 per ply) is
@@ -169,7 +167,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         // evaluation plus 150 per ply stays below beta, which then counts as the best score.
         if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
             !board.hasPawnOnSeventh()) {
-            if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
+            if (legal > lateMoveLimit && !isMateScore(best)) {
                 board.unmakeMove(made.undo);
                 continue;
             }
