@@ -234,6 +234,26 @@ TEST(SearchMates, KingAndQueenShowNoMateLongerThanTen) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Promotions: a queen promotion that the table holds for a node does not hide the
+// underpromotions there. Black's one move lets g7g8n mate; g7g8q (like the rook and the bishop)
+// stalemates, and looks best to the shallow searches, which keep it as the node's table move.
+
+TEST(SearchPromotions, QueenPromotionTableMoveLeavesTheKnightPromotion) {
+    const Board root = boardFromFen("rb6/p1p3Pp/P1P1pK1k/7p/4P2P/8/8/8 b - - 0 1");
+    const Board promoting = boardFromFen("rb6/p1p3Pp/P1P2K1k/4p2p/4P2P/8/8/8 w - - 0 1");
+    SearchController* c = controller();
+    c->clearTable();
+    c->table->storeCount = 0;
+    // Bound 0 permits no cut-off: the entry gives only the move to try first.
+    Move queen = Move{54, 62, WHITE_QUEEN, 0, TYPE_HASH};
+    c->storeTableEntry(promoting.getHashKey(), 0, 0, 1, 0, queen);
+
+    const SearchRun run = runFixedDepth(root, 3);
+    EXPECT_EQ(run.lastScoreText(), "mate -1");
+    EXPECT_EQ(run.lastPv(), (std::vector<std::string>{"e6e5", "g7g8n"}));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Draws the side to move must find to save itself.
 
 TEST(SearchDraws, PerpetualCheckAndStalemateDefenceScoreZero) {
