@@ -178,7 +178,12 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     buildRootMoves(board);
     MoveList& list = *rootMoves.list;
 
-    int32_t lastStarted = 0;
+    // The last line reports the iteration whose score and line it shows, with that iteration's
+    // depth, selective depth and window, not those of an iteration cut short after it.
+    int32_t completedDepth = 0;
+    int32_t completedSelDepth = 0;
+    int32_t completedAlpha = alpha;
+    int32_t completedBeta = beta;
     if (list.size > 0) {
         preorderRootMoves(board);
 
@@ -193,7 +198,6 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         // limits are clamped.
         const int32_t lastIteration = maxDepth < MAX_ITERATIONS ? maxDepth : MAX_ITERATIONS;
         for (int32_t k = 1; k <= lastIteration; ++k) {
-            lastStarted = k;
             currentPv.clear();
             selDepth = 0;
 
@@ -223,6 +227,10 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
                 bestMove = currentPv.moves[0];
                 ponderMove = currentPv.length >= 2 ? currentPv.moves[1] : emptyMove;
                 completedPv = currentPv;
+                completedDepth = k;
+                completedSelDepth = selDepth;
+                completedAlpha = alpha;
+                completedBeta = beta;
             }
             record.scores[k] = score;
 
@@ -239,7 +247,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
     // told to, however the search ended.
     printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
-              lastStarted, selDepth, alpha, beta);
+              completedDepth, completedSelDepth, completedAlpha, completedBeta);
     if (controller != nullptr) controller->waitForRelease();
     writeBestMove(board, bestMove, ponderMove);
     return bestMove.from == NO_SQUARE ? 0 : bestMove.score;

@@ -424,7 +424,21 @@ TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
     const SearchRun run = runSearch(board, limits);
     ASSERT_FALSE(lastOfIteration3.empty());
 
-    // The final report: depth 4 (the iteration started), with the line and score of iteration 3.
+    // The final report is iteration 3's: its depth and selective depth with its line and score,
+    // as a search to depth 3 ends (the same tree, the table cleared for both).
+    Limits three;
+    three.depth = 3;
+    three.clearTable = true;
+    const SearchRun complete = runSearch(board, three);
+    auto selDepthLine = [](const SearchRun& r) {
+        for (auto it = r.lines.rbegin(); it != r.lines.rend(); ++it) {
+            if (it->rfind("info depth ", 0) == 0 && it->find(" seldepth ") != std::string::npos)
+                return *it;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(selDepthLine(run), selDepthLine(complete));
+    EXPECT_EQ(selDepthLine(run).rfind("info depth 3 seldepth ", 0), 0u) << selDepthLine(run);
     auto scoreAndPv = [](const std::string& line) {
         const std::vector<std::string> words = wordsOf(line);
         std::vector<std::string> kept;
@@ -437,7 +451,7 @@ TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
         }
         return kept;
     };
-    EXPECT_EQ(run.lastDepth(), 4);
+    EXPECT_EQ(run.lastDepth(), 3);
     EXPECT_EQ(scoreAndPv(run.lastScoreLine()), scoreAndPv(lastOfIteration3));
     const std::vector<std::string> pv3 =
         wordsOf(lastOfIteration3.substr(lastOfIteration3.find(" pv ") + 4));
