@@ -159,9 +159,10 @@ TEST(SearchMoveOrdering, SelectionReturnsReferencesToTheStoredMoves) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     setKillers(*search, 0, moveFrom("a3b4"), moveFrom("h3g1"));
-    Move hash = hashMoveOf("a1d1", WHITE);
-    MovePicker picker(*search, board, hash, false, 0, PICK_ALL);
-    EXPECT_EQ(&hash, &picker.next());
+    // The hash move is the picker's own copy: a temporary handed in may go at once.
+    MovePicker picker(*search, board, hashMoveOf("a1d1", WHITE), false, 0, PICK_ALL);
+    EXPECT_EQ(&picker.hashMove, &picker.next());
+    EXPECT_EQ("a1d1", moveText(picker.hashMove));
     for (int32_t i = 0; i < 12; ++i) picker.next();
     EXPECT_EQ(&search->killers[0][0], &picker.next());
     EXPECT_EQ(&search->killers[0][1], &picker.next());
