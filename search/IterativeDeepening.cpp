@@ -73,7 +73,6 @@ void SimplePVSearch::search(Board& board) {
     clockStartMs = startTimeMs;
     deadline = computeSearchDeadline(origin, timeBudgetMs);
     lastScore = iterativeDeepening(copy);
-    elapsedMs = currentTimeMs() - startTimeMs;
 }
 
 void SimplePVSearch::buildRootMoves(Board& board) {

@@ -1,5 +1,6 @@
 // The top of the tree: one pass (or several, after a fail low) over the root moves per
 // iteration, with the aspiration window widened in place, and the "info" lines that report it.
+#include <cassert>
 #include <string>
 
 #include "core/Output.h"
@@ -47,9 +48,10 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
     const bool rootCheck = inCheck;
     int32_t failHighCount = 0;
     int32_t failLowCount = 0;
+    // The driver runs no iteration without root moves (mate and stalemate are answered before
+    // any); an empty list would fail low for ever.
     MoveList& list = *rootMoves.list;
-
-    if (list.size == 0) return rootCheck ? -MAX_SCORE + ply : 0;
+    assert(list.size > 0);
 
     for (;;) {
         // Step 1: the order of the pass: by score, which only the moves that raised alpha keep

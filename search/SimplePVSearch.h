@@ -9,6 +9,7 @@
 #include "board/MoveIterator.h"
 #include "eval/Evaluator.h"
 #include "search/TimeManager.h"
+#include "search/TranspositionTable.h"
 
 class SearchController;
 struct MovePicker;
@@ -79,6 +80,11 @@ public:
     virtual int32_t getLastScore() { return lastScore; }
 
     bool shouldStop();
+    // The table as every node search reaches it: through the controller, and a search object
+    // without one (tests of a single node search) searches without a table, every probe a miss.
+    bool probeTable(uint64_t key, TableEntry& out, int32_t ply);
+    void storeTable(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+                    const Move& move);
     int64_t currentTimeMs() const;
     // Time spent as the time control counts it: since the go line, or since "ponderhit".
     int64_t clockElapsedMs() const;
@@ -137,7 +143,6 @@ public:
     int64_t startTimeMs;
     std::atomic<int64_t> clockStartMs;  // the time control counts from here (ms)
     int64_t originMicros;               // when the go line came; negative: the search's start
-    int64_t elapsedMs;
     bool fixedDepth;
     std::atomic<bool> infinite;
     int64_t nodes;
@@ -148,7 +153,6 @@ public:
     int32_t history[13][64];
     Evaluator evaluator;
     SearchController* controller;
-    Move emptyMove;
     bool rootInCheck;
     int32_t selDepth;
     int32_t aspirationDelta;

@@ -196,9 +196,9 @@ void TranspositionTable::clear() {
     });
 }
 
-bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply,
-                               uint8_t bound, Move& move) {
-    if (buckets == nullptr) return true;
+void TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply,
+                               uint8_t bound, const Move& move) {
+    if (buckets == nullptr) return;
     // Mate scores are kept as distances from the storing node so that a probe from another ply
     // can turn them back into distances from its own root.
     if (isMateScore(score)) score += score > 0 ? ply : -ply;
@@ -210,14 +210,8 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
     for (int32_t i = 0; i < 4; i++) {
         TableEntry& target = entries[i];
         if (target.lock != 0 && target.lock != lock) continue;
-        if (move.from == NO_SQUARE) {
-            // No move of its own: the caller gets back what the entry holds, as its hash move.
-            move.from = target.from;
-            move.to = target.to;
-            move.promotion = target.promotion;
-            move.score = 0;
-            move.type = TYPE_HASH;
-        } else {
+        // Without a move of its own the store keeps the move the entry holds.
+        if (move.from != NO_SQUARE) {
             target.from = static_cast<uint8_t>(move.from);
             target.to = static_cast<uint8_t>(move.to);
             target.promotion = static_cast<uint8_t>(move.promotion);
@@ -228,7 +222,7 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
         target.bound = bound;
         target.age = age;
         storeCount++;
-        return true;
+        return;
     }
 
     // Older searches go first; within the same generation the shallowest result goes, the
@@ -252,7 +246,6 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
     target.to = static_cast<uint8_t>(move.to);
     target.promotion = static_cast<uint8_t>(move.promotion);
     storeCount++;
-    return true;
 }
 
 bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const {

@@ -38,7 +38,9 @@ public:
     // Blocks until every page of the table is in place (see startSetup).
     void waitUntilReady();
     void clear();
-    bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
+    // An empty move (from 64) keeps the move of an entry that already belongs to the key.
+    void store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+               const Move& move);
     bool probe(uint64_t key, TableEntry& out, int32_t ply) const;
     // Starts loading the bucket of `key`, so that a probe made a little later finds it cached.
     void prefetch(uint64_t key) const {

@@ -37,8 +37,7 @@ bool SimplePVSearch::nullMoveCuts(Board& board, int32_t beta, int32_t depth, int
     if (value < beta) return false;
     // A mate found after passing proves nothing about the real moves: report beta.
     result = isMateScore(value) ? beta : value;
-    Move stored = emptyMove;
-    controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
+    storeTable(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, emptyMove);
     return true;
 }
 
@@ -87,7 +86,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // Step 3: table cut-off: an entry of at least this depth whose bound settles the zero
     // window ends the node.
     TableEntry entry;
-    if (controller->probeTableEntry(key, entry, ply)) {
+    if (probeTable(key, entry, ply)) {
         // A null-move result is no proof where null moves are not allowed; its move still helps.
         const bool usable = entry.depth >= depth && (allowNull || (entry.bound & BOUND_NULL) == 0);
         if (usable) {
@@ -142,7 +141,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // fail high first searches itself at half depth, for the move to try first.
     if (depth > 7 && hashMove.from == NO_SQUARE && !inCheck && eval >= beta - 260) {
         searchZeroWindow(board, info, beta, depth / 2, ply, pv, false);
-        if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+        if (probeTable(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
     // Step 9: the move loop.
@@ -208,8 +207,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
             updateKillers(board, move, ply);
             addHistory(moved, move.to, depth);
         }
-        Move stored = move;
-        controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
+        storeTable(key, score, depth, ply, BOUND_LOWER, move);
         return score;
     }
 
@@ -217,7 +215,6 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // best score is stored as an upper bound.
     if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
 
-    Move stored = emptyMove;
-    controller->storeTableEntry(key, best, depth, ply, BOUND_UPPER, stored);
+    storeTable(key, best, depth, ply, BOUND_UPPER, emptyMove);
     return best;
 }

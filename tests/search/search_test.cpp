@@ -253,6 +253,23 @@ TEST(SearchPromotions, QueenPromotionTableMoveLeavesTheKnightPromotion) {
     EXPECT_EQ(run.lastPv(), (std::vector<std::string>{"e6e5", "g7g8n"}));
 }
 
+// A search object without a controller (as tests of single node searches build it) searches
+// without a table, every node search alike.
+TEST(SearchWithoutController, FindsTheMateWithoutATable) {
+    auto search = std::make_unique<SimplePVSearch>();
+    search->maxDepth = 5;
+    search->fixedDepth = true;
+    ASSERT_EQ(search->controller, nullptr);
+    std::vector<std::string> lines;
+    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+    Board board = boardFromFen("1rr3k1/5ppp/8/8/4Q3/8/4RPPP/4R1K1 w - - 0 1");
+    search->search(board);
+    setOutputCapture(nullptr);
+    EXPECT_EQ(search->getLastScore(), 19995);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove e4e8 ponder c8e8");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Draws the side to move must find to save itself.
 

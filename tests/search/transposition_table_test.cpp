@@ -86,7 +86,7 @@ TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
         EXPECT_EQ(0u, table.bucketCount);
         // A table without storage still answers: every probe misses, stores are dropped.
         Move move = someMove(12, 28);
-        EXPECT_TRUE(table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move));
+        table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move);
         TableEntry out;
         EXPECT_FALSE(table.probe(0x1234567800000000ull, out, 0));
         EXPECT_EQ(0, table.fillPermill());
@@ -213,29 +213,19 @@ TEST_F(SearchTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
     EXPECT_EQ(42, probeAt(0x000000001234BEEFull, 0).score);
 }
 
-TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
-    // Into an empty entry: the cleared entry's move, typed as the hash move.
+TEST_F(SearchTable, EmptyMoveStoresKeepTheEntrysMove) {
+    // Into an empty entry: the cleared entry's move fields stay.
     const uint64_t first = keyInBucket(20, 0);
-    Move none = emptyMove;
-    table.store(first, 10, 1, 0, BOUND_UPPER, none);
-    EXPECT_EQ(0, none.from);
-    EXPECT_EQ(0, none.to);
-    EXPECT_EQ(0, none.promotion);
-    EXPECT_EQ(0, none.score);
-    EXPECT_EQ(TYPE_HASH, none.type);
+    table.store(first, 10, 1, 0, BOUND_UPPER, emptyMove);
     EXPECT_EQ(0, probeAt(first, 0).from);
+    EXPECT_EQ(0, probeAt(first, 0).to);
+    EXPECT_EQ(10, probeAt(first, 0).score);
 
-    // Into the entry of the same key: that entry's move comes back and stays; the rest is new.
+    // Into the entry of the same key: that entry's move stays; the rest is new.
     const uint64_t second = keyInBucket(21, 0);
-    Move real = someMove(12, 28);
+    const Move real = someMove(12, 28);
     table.store(second, 10, 1, 0, BOUND_UPPER, real);
-    Move none2 = emptyMove;
-    table.store(second, 77, 6, 0, BOUND_EXACT, none2);
-    EXPECT_EQ(12, none2.from);
-    EXPECT_EQ(28, none2.to);
-    EXPECT_EQ(EMPTY, none2.promotion);
-    EXPECT_EQ(0, none2.score);
-    EXPECT_EQ(TYPE_HASH, none2.type);
+    table.store(second, 77, 6, 0, BOUND_EXACT, emptyMove);
     const TableEntry kept = probeAt(second, 0);
     EXPECT_EQ(12, kept.from);
     EXPECT_EQ(28, kept.to);
@@ -244,23 +234,19 @@ TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
     EXPECT_EQ(BOUND_EXACT, kept.bound);
 
     // A real move replaces the stored one.
-    Move other = someMove(6, 21);
-    table.store(second, 78, 7, 0, BOUND_EXACT, other);
+    table.store(second, 78, 7, 0, BOUND_EXACT, someMove(6, 21));
     EXPECT_EQ(6, probeAt(second, 0).from);
-    EXPECT_EQ(6, other.from);  // the caller's move is left alone
 
     // Into a replaced entry: the empty move itself is written.
     for (uint32_t n = 0; n < 4; n++) {
         Move m = someMove(1, 2);
         table.store(keyInBucket(22, n), 0, 9, 0, BOUND_EXACT, m);
     }
-    Move none3 = emptyMove;
-    table.store(keyInBucket(22, 4), 5, 1, 0, BOUND_EXACT, none3);
+    table.store(keyInBucket(22, 4), 5, 1, 0, BOUND_EXACT, emptyMove);
     const TableEntry replaced = probeAt(keyInBucket(22, 4), 0);
     EXPECT_EQ(64, replaced.from);
     EXPECT_EQ(64, replaced.to);
     EXPECT_EQ(12, replaced.promotion);
-    EXPECT_EQ(64, none3.from);
 }
 
 TEST_F(SearchTable, FirstEmptyOrMatchingEntryIsTheTarget) {
