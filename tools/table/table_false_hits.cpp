@@ -30,7 +30,7 @@ void measure(int64_t sizeMb, int64_t probes) {
     std::mt19937_64 random(0x5EEDu + static_cast<uint64_t>(sizeMb));
     const uint64_t stores = table.bucketCount * 4;
     for (uint64_t i = 0; i < stores; ++i) {
-        Move move{12, 28, EMPTY, 0, TYPE_QUIET};
+        const Move move{12, 28, EMPTY, 0, TYPE_QUIET};
         table.store(random(), 0, static_cast<int32_t>(i & 15), 0, BOUND_EXACT, move);
     }
     uint64_t inUse = 0;
