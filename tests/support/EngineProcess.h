@@ -81,6 +81,18 @@ public:
         processes.rlim_cur = static_cast<rlim_t>(options.processLimit);
         processes.rlim_max = static_cast<rlim_t>(options.processLimit);
         const bool asRoot = geteuid() == 0;
+        // LeakSanitizer checks at exit from a tracer thread of its own, which a process limit
+        // does not allow: such a child runs without the leak check (it would abort otherwise).
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string text(*entry);
+            if (options.processLimit > 0 && text.compare(0, 13, "ASAN_OPTIONS=") == 0)
+                text += ":detect_leaks=0";
+            environment.push_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& text : environment) envp.push_back(&text[0]);
+        envp.push_back(nullptr);
 
         pid = fork();
         if (pid == 0) {
@@ -95,8 +107,8 @@ public:
                 }
                 setrlimit(RLIMIT_NPROC, &processes);
             }
-            execv(argv[0], argv);
-            const char message[] = "EngineProcess: execv failed\n";
+            execve(argv[0], argv, envp.data());
+            const char message[] = "EngineProcess: execve failed\n";
             ssize_t ignored = write(2, message, sizeof(message) - 1);
             (void)ignored;
             _exit(127);
