@@ -24,6 +24,7 @@ SimplePVSearch::SimplePVSearch()
       infinite(false),
       nodes(0),
       deadline(0),
+      deadlinePassed(false),
       rootMoves(),
       controller(nullptr),
       emptyMove(::emptyMove),
@@ -44,10 +45,18 @@ bool SimplePVSearch::shouldStop() {
     const bool stopFlag =
         controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed);
     if (fixedDepth || infinite.load(std::memory_order_acquire)) return stopFlag;
+    if (deadlinePassed) return true;
     // The clock is read once every 4096 nodes; between reads only the flag can stop a search.
-    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed))
+    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed)) {
+        deadlinePassed = true;
         return true;
+    }
     return stopFlag;
+}
+
+bool SimplePVSearch::stopSeen() const {
+    return deadlinePassed ||
+           (controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed));
 }
 
 int64_t SimplePVSearch::currentTimeMs() const { return monotonicMillis(); }
