@@ -369,6 +369,15 @@ TEST(SearchTimedSearch, PastDeadlineStopsEverythingAtTheFirstClockRead) {
     ASSERT_EQ(words.size() >= 2 ? words[0] : "", "bestmove") << lines.back();
     Board after = boardFromFen(KIWIPETE_FEN);
     EXPECT_TRUE(after.playMoveText(words[1])) << words[1];
+    // No root move was searched to the end: the answer is one that the ordering valued in full.
+    const MoveList& list = *search->rootMoves.list;
+    bool found = false;
+    for (uint64_t i = 0; i < list.size; ++i) {
+        if (moveToString(list.moves[i]) != words[1]) continue;
+        found = true;
+        EXPECT_NE(list.moves[i].score, UNVALUED_ROOT_SCORE) << words[1];
+    }
+    EXPECT_TRUE(found) << words[1];
 }
 
 // ---------------------------------------------------------------------------------------------
