@@ -14,6 +14,17 @@ MoveIterator::MoveIterator(MoveList* outside) : list(outside) {
     if (outside != nullptr) outside->withdrawPickHint();
 }
 
+MoveIterator::MoveIterator(const MoveIterator& other)
+    : list(other.list == &other.ownList ? &ownList : other.list), ownList(other.ownList) {}
+
+MoveIterator& MoveIterator::operator=(const MoveIterator& other) {
+    if (this != &other) {
+        ownList = other.ownList;
+        list = other.list == &other.ownList ? &ownList : other.list;
+    }
+    return *this;
+}
+
 namespace {
 
 // Bubble passes, highest score first; equal scores keep their order. `values`, when given,

@@ -15,12 +15,11 @@ struct MoveList {
     Move moves[MAX_MOVES];
     uint64_t size;
     uint64_t cursor;
+    // A bookmark of the cursor and the stage of a staged selection over the list: both 0 after
+    // a reset, and left alone by an iterator built over an outside list. The search's move
+    // picker keeps its own stage and skipped moves, so the engine itself sets neither.
     uint64_t savedCursor;
     int32_t stage;
-    // Moves the staged selection handed out before generating anything (hash move, first and
-    // second killer), each as from + 64 * to, -1 for none. The picking stages skip exactly these,
-    // so a stored move that was refused never hides a generated one. Set again when stage 0 runs.
-    int32_t earlyMoveKeys[3];
     // Where the last best-first pick of the staged selection found its move and that move's
     // score, valid while the cursor equals pickHintCursor and the size pickHintSize: nothing
     // scored above it remains, and the next move of the same score can only lie after it. Any
@@ -44,7 +43,6 @@ struct MoveList {
         cursor = 0;
         savedCursor = 0;
         stage = 0;
-        earlyMoveKeys[0] = earlyMoveKeys[1] = earlyMoveKeys[2] = -1;
         withdrawPickHint();
     }
     void withdrawPickHint() { pickHintCursor = ~uint64_t(0); }
@@ -57,6 +55,11 @@ class MoveIterator {
 public:
     MoveIterator();
     explicit MoveIterator(MoveList* outside);
+    // A copy owns a copy of the moves: the member-wise copy would leave it working on the
+    // source's embedded list, which goes with the source. An outside list stays shared, as it
+    // belongs to its owner, not to any iterator.
+    MoveIterator(const MoveIterator& other);
+    MoveIterator& operator=(const MoveIterator& other);
     virtual ~MoveIterator() {}
 
     void sortByScore();

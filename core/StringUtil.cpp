@@ -1,10 +1,7 @@
 #include "core/StringUtil.h"
 
 #include <cstdlib>
-#include <exception>
 #include <sstream>
-
-#include "core/Output.h"
 
 int32_t StringUtil::charToInt(char c) {
     return static_cast<int32_t>(static_cast<signed char>(c)) - 48;
@@ -34,12 +31,9 @@ std::string StringUtil::toString(int64_t value) {
 std::string StringUtil::textAfter(const std::string& s, const std::string& token) {
     const std::string::size_type p = s.find(token);
     if (p == std::string::npos) return std::string();
-    try {
-        return s.substr(p + token.size());
-    } catch (const std::exception& e) {
-        writeLine(std::string("Exception(StringUtil): ") + e.what());
-        return std::string();
-    }
+    // The token was found, so its end lies within s and substr cannot throw out_of_range; an
+    // allocation failure propagates, as everywhere else in the engine.
+    return s.substr(p + token.size());
 }
 
 std::string StringUtil::textBetween(const std::string& s, const std::string& start,
@@ -48,15 +42,11 @@ std::string StringUtil::textBetween(const std::string& s, const std::string& sta
     const std::string::size_type c = s.find(end);
     if (b == std::string::npos) return std::string();
     // The end is searched from the start of the text: when it first occurs before the start
-    // token (or not at all) the count wraps and substr keeps the whole rest of the text.
+    // token (or not at all) the count wraps and substr keeps the whole rest of the text. The
+    // start lies within s, so substr cannot throw out_of_range.
     const uint64_t p = static_cast<uint64_t>(b) + start.size();
     const uint64_t n = static_cast<uint64_t>(c) - p;
-    try {
-        return s.substr(p, n);
-    } catch (const std::exception& e) {
-        writeLine(std::string("Exception(StringUtil): ") + e.what());
-        return std::string();
-    }
+    return s.substr(p, n);
 }
 
 int64_t StringUtil::toLong(const std::string& s) {

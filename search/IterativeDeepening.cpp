@@ -52,6 +52,28 @@ int32_t aspirationHalfWidth(int32_t lastScore, int32_t previousScore, int32_t ea
 }
 
 void SimplePVSearch::search(Board& board) {
+    startClock(monotonicMicros());
+    searchOnStartedClock(board);
+}
+
+void SimplePVSearch::startClock(int64_t originMicros) {
+    const int64_t nowMicros = monotonicMicros();
+    const int64_t origin =
+        originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
+    startTimeMs = origin / 1000;
+    clockStartMs = startTimeMs;
+    deadline = flooredSearchDeadline(origin, nowMicros, timeBudgetMs);
+}
+
+void SimplePVSearch::continueOnClock(int64_t budgetMs, int64_t nowMicros) {
+    // The search reads the new budget and deadline only after it sees `infinite` cleared.
+    timeBudgetMs.store(budgetMs, std::memory_order_relaxed);
+    clockStartMs.store(nowMicros / 1000, std::memory_order_relaxed);
+    deadline.store(computeSearchDeadline(nowMicros, budgetMs), std::memory_order_relaxed);
+    infinite.store(false, std::memory_order_release);
+}
+
+void SimplePVSearch::searchOnStartedClock(Board& board) {
     Board copy(board);
 
     std::memset(history, 0, sizeof(history));
@@ -63,16 +85,8 @@ void SimplePVSearch::search(Board& board) {
     rootMoves.list->size = 0;
     rootMoves.list->cursor = 0;
     nodes = 0;
-
-    // The budget runs from the moment the go line was read, so that waiting for the table
-    // (or for the thread to start) is spent from it and not on top of it.
-    const int64_t nowMicros = monotonicMicros();
-    const int64_t origin =
-        originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
-    startTimeMs = origin / 1000;
-    clockStartMs = startTimeMs;
     deadlinePassed = false;
-    deadline = flooredSearchDeadline(origin, nowMicros, timeBudgetMs);
+
     lastScore = iterativeDeepening(copy);
     elapsedMs = currentTimeMs() - startTimeMs;
 }
@@ -84,8 +98,6 @@ void SimplePVSearch::buildRootMoves(Board& board) {
     // bishops, rooks, queens, king, castling), which the pre-ordering sort keeps among equals.
     list.size = 0;
     list.cursor = 0;
-    list.savedCursor = 0;
-    list.stage = 0;
     board.addLegalMoves(rootMoves);
 }
 

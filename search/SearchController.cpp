@@ -14,10 +14,23 @@
 std::mutex searchMutex;
 
 namespace {
-const char* const TABLE_NAME = "DefaultHashTable";
-// The search recurses to ply 100 with a move list, a line and an undo record on every frame;
-// 64 MB leaves a wide margin (sanitizer builds included) and is the same in both programs.
-constexpr int64_t SEARCH_STACK_BYTES = int64_t(64) * 1024 * 1024;
+// Stack sizes tried for the search thread, largest first. Measured on a painted stack, a search
+// uses about 8.5 KB per ply in both programs and under AddressSanitizer and about 28 KB under
+// ThreadSanitizer (searches reaching ply 41 to 56), so the deepest line, ply 100, needs about
+// 0.9 MB and 2.8 MB. The first size leaves a wide margin everywhere; the second still covers
+// every build, for a process whose address space is too tight for the first.
+constexpr int64_t SEARCH_STACK_BYTES[] = {int64_t(16) * 1024 * 1024, int64_t(4) * 1024 * 1024};
+
+// Without a thread of its own the search runs on the command thread, which reads no command
+// until it has answered: open-ended searches and deep fixed-depth ones are cut to this depth,
+// which every build searches within moments.
+constexpr int32_t DEPTH_WITHOUT_THREAD = 5;
+
+// What a search thread is handed: the controller and its own copy of the limits.
+struct SearchTask {
+    SearchController* controller;
+    SearchLimits limits;
+};
 }  // namespace
 
 SearchController* SearchController::getInstance() {
@@ -26,28 +39,19 @@ SearchController* SearchController::getInstance() {
 }
 
 SearchController::SearchController()
-    : mode(MODE_CLOCK),
+    : limits(),
       searching(false),
       stopRequested(false),
       hashSizeMb(128),
       threadCount(1),
-      whiteTime(0),
-      whiteIncrement(0),
-      blackTime(0),
-      blackIncrement(0),
-      depth(5),
-      movesToGo(0),
-      moveTime(0),
-      ponderOrInfinite(false),
-      ponder(false),
-      goReceivedMicros(-1),
       pondering(false),
       table(nullptr),
       searchStarted(false),
       holdBestmove(false) {
     // A table that could not be allocated stays in place without storage, so that start-up can
-    // report its reason and end the program.
-    table = new TranspositionTable(hashSizeMb, TABLE_NAME);
+    // report its reason and end the program. Its pages are faulted in beside the first
+    // commands; waitForTable() is the barrier before its first use.
+    table = new TranspositionTable(hashSizeMb, BackgroundSetup());
     globalSearch.controller = this;
 }
 
@@ -68,33 +72,32 @@ bool SearchController::probeTableEntry(uint64_t key, TableEntry& out, int32_t pl
 int32_t SearchController::tableFillPermill() { return table == nullptr ? 0 : table->fillPermill(); }
 
 bool SearchController::createTable(std::string* reason) {
-    TranspositionTable* fresh = new TranspositionTable(hashSizeMb, TABLE_NAME);
+    // A replacement is in place, every page touched, before the command that asked for it
+    // ends; only the start-up table is set up beside the first commands.
+    TranspositionTable* fresh = new TranspositionTable(hashSizeMb);
     if (!fresh->isAllocated()) {
         if (reason != nullptr) *reason = fresh->failureReason;
         delete fresh;
         return false;
     }
-    // A replacement is in place, every page touched, before the command that asked for it
-    // ends; only the start-up table is set up beside the first commands.
-    fresh->waitUntilReady();
     delete table;
     table = fresh;
     return true;
 }
 
 void SearchController::deleteTable() {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     delete table;
     table = nullptr;
 }
 
 void SearchController::clearTable() {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     if (table != nullptr) table->clear();
 }
 
 bool SearchController::resizeTable(int64_t sizeMegabytes, std::string* reason) {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     const int64_t previousSize = hashSizeMb;
     hashSizeMb = sizeMegabytes;
     // The new table is built while the old one still exists, so that a refusal leaves the old
@@ -102,6 +105,11 @@ bool SearchController::resizeTable(int64_t sizeMegabytes, std::string* reason) {
     if (createTable(reason)) return true;
     hashSizeMb = previousSize;
     return false;
+}
+
+int64_t SearchController::tableSizeInUseMb() const {
+    if (table == nullptr) return 0;
+    return static_cast<int64_t>(table->bucketCount / TranspositionTable::bucketsForSize(1));
 }
 
 // Only the main thread replaces the table, and a search reads the pointer under the search
@@ -124,29 +132,29 @@ void SearchController::releaseHold() {
 }
 
 void SearchController::ponderHit() {
-    if (!searching || !pondering || (mode != MODE_CLOCK && mode != MODE_MOVE_TIME)) {
+    // `limits` are those of the running search: a later "go" waits for that search to end.
+    if (!searching || !pondering || (limits.mode != MODE_CLOCK && limits.mode != MODE_MOVE_TIME)) {
         requestStop();
         return;
     }
-    // The search reads the new budget and deadline only after it sees `infinite` cleared.
+    // The search set its own clock before "go" returned (runSearch), so this budget, counted
+    // from now, is the last word even when the search is still waiting for its table.
     const int64_t nowMicros = monotonicMicros();
-    const int64_t budget = computeTimeBudget();
-    globalSearch.timeBudgetMs.store(budget, std::memory_order_relaxed);
-    globalSearch.clockStartMs.store(nowMicros / 1000, std::memory_order_relaxed);
-    globalSearch.deadline.store(computeSearchDeadline(nowMicros, budget),
-                                std::memory_order_relaxed);
     pondering = false;
-    globalSearch.infinite.store(false, std::memory_order_release);
+    globalSearch.continueOnClock(computeTimeBudget(limits), nowMicros);
     releaseHold();
 }
 
 void SearchController::endOpenSearch() {
     // A search that only "stop" ends is one that runs without limit (`infinite`, which a
-    // ponderhit clears when it gives the search a clock).
-    if (!searching || !globalSearch.infinite.load(std::memory_order_acquire)) return;
-    requestStop();
-    // Its bestmove is written before the command that ended it has any effect.
-    std::lock_guard<std::mutex> lock(searchMutex);
+    // ponderhit clears when it gives the search a clock); its bestmove is written before the
+    // command that ended it has any effect, as the caller takes the lock next.
+    if (searching && globalSearch.infinite.load(std::memory_order_acquire)) requestStop();
+}
+
+std::unique_lock<std::mutex> SearchController::lockSearch() {
+    endOpenSearch();
+    return std::unique_lock<std::mutex>(searchMutex);
 }
 
 void SearchController::waitForRelease() {
@@ -172,70 +180,87 @@ bool applyMoves(Board& board, const std::string& moves, std::string* reason) {
 }  // namespace
 
 bool SearchController::setPositionFromFen(const std::string& fen, std::string* reason) {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     return applyFen(board, fen, reason);
 }
 
 bool SearchController::setPositionFromMoves(const std::string& moves, std::string* reason) {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     board.setStartPosition();
     return applyMoves(board, moves, reason);
 }
 
 bool SearchController::setPositionFromFenAndMoves(const std::string& fen, const std::string& moves,
                                                   std::string* reason) {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     return applyFen(board, fen, reason) && applyMoves(board, moves, reason);
 }
 
 void SearchController::newGame() {
-    std::lock_guard<std::mutex> lock(searchMutex);
+    const std::unique_lock<std::mutex> lock = lockSearch();
     board.setStartPosition();
     if (table != nullptr) table->clear();
-    mode = MODE_CLOCK;
-    whiteTime = 0;
-    whiteIncrement = 0;
-    blackTime = 0;
-    blackIncrement = 0;
-    depth = 5;
-    movesToGo = 0;
-    moveTime = 0;
-    ponderOrInfinite = false;
-    ponder = false;
+    limits = SearchLimits();
 }
 
-void* searchThreadEntry(void* controller) {
-    static_cast<SearchController*>(controller)->runSearch();
+void* searchThreadEntry(void* task) {
+    SearchTask* const own = static_cast<SearchTask*>(task);
+    own->controller->runSearch(own->limits);
+    delete own;
     return nullptr;
 }
 
-void SearchController::startSearch() {
+bool SearchController::startSearchThread(const SearchLimits& searchLimits) {
+    SearchTask* const task = new SearchTask{this, searchLimits};
+    for (const int64_t stackBytes : SEARCH_STACK_BYTES) {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) break;
+        pthread_t thread;
+        const bool created =
+            pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(stackBytes)) == 0 &&
+            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+            pthread_create(&thread, &attributes, searchThreadEntry, task) == 0;
+        pthread_attr_destroy(&attributes);
+        if (created) return true;
+    }
+    delete task;
+    return false;
+}
+
+void SearchController::startSearch(const SearchLimits& goLimits) {
+    // A search that only "stop" ends would keep the new one from ever taking the lock.
+    endOpenSearch();
+    limits = goLimits;
     {
         std::lock_guard<std::mutex> lock(startMutex);
         searchStarted = false;
     }
-    pthread_attr_t attributes;
-    bool created = false;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_t thread;
-        if (pthread_attr_setstacksize(&attributes, static_cast<std::size_t>(SEARCH_STACK_BYTES)) ==
-                0 &&
-            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0) {
-            created = pthread_create(&thread, &attributes, searchThreadEntry, this) == 0;
-        }
-        pthread_attr_destroy(&attributes);
-    }
-    if (!created) {
-        // Without a thread of its own the search still answers, at the price of the main thread
-        // reading no command until it has.
-        runSearch();
+    if (startSearchThread(goLimits)) {
+        std::unique_lock<std::mutex> lock(startMutex);
+        startSignal.wait(lock, [this] { return searchStarted; });
         return;
     }
-    std::unique_lock<std::mutex> lock(startMutex);
-    startSignal.wait(lock, [this] { return searchStarted; });
+    // No thread (a process or address-space limit): the search answers here, and the commands
+    // behind it are read once it has. A search that would wait for "stop" would wait for ever,
+    // so an infinite or ponder search becomes a short fixed-depth one; a timed search keeps its
+    // clock, which ends it.
+    SearchLimits here = goLimits;
+    const bool open = here.ponder || here.mode == MODE_INFINITE;
+    if (open) {
+        here.mode = MODE_DEPTH;
+        here.depth = DEPTH_WITHOUT_THREAD;
+        here.ponder = false;
+    } else if (here.mode == MODE_DEPTH && here.depth > DEPTH_WITHOUT_THREAD) {
+        here.depth = DEPTH_WITHOUT_THREAD;
+    }
+    writeLine(
+        "info string no search thread could be started: searching on the command "
+        "thread, to depth " +
+        std::to_string(DEPTH_WITHOUT_THREAD) + " at most unless a clock ends it");
+    runSearch(here);
 }
 
-void SearchController::runSearch() {
+void SearchController::runSearch(const SearchLimits& searchLimits) {
     std::unique_lock<std::mutex> lock(searchMutex);
     // A stop that raced with the end of the previous search must not end this one.
     stopRequested = false;
@@ -247,19 +272,22 @@ void SearchController::runSearch() {
 
     // While pondering the search runs without a limit; "ponderhit" may turn it into the timed
     // search of the line's clock values (ponderHit).
-    const bool open = ponder || mode == MODE_INFINITE;
-    switch (mode) {
+    const bool ponder = searchLimits.ponder;
+    const bool open = ponder || searchLimits.mode == MODE_INFINITE;
+    switch (searchLimits.mode) {
         case MODE_CLOCK:
         case MODE_MOVE_TIME:
             globalSearch.fixedDepth = false;
             globalSearch.maxDepth = 80;
-            globalSearch.timeBudgetMs = computeTimeBudget();
+            globalSearch.timeBudgetMs = computeTimeBudget(searchLimits);
             break;
-        case MODE_DEPTH:
+        case MODE_DEPTH: {
+            const int32_t depth = searchLimits.depth;
             globalSearch.fixedDepth = !ponder;
             // The iteration histories hold iterations 1..MAX_ITERATIONS.
             globalSearch.maxDepth = ponder ? 80 : (depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth);
             break;
+        }
         case MODE_INFINITE:
             globalSearch.fixedDepth = false;
             globalSearch.maxDepth = 80;
@@ -270,7 +298,10 @@ void SearchController::runSearch() {
             break;
     }
     globalSearch.infinite = open;
-    globalSearch.originMicros = goReceivedMicros;
+    // The clock runs from the moment the go line was read, so that waiting for the table (or
+    // for the thread to start) is spent from the budget and not on top of it. It is set before
+    // "go" returns: a "ponderhit" read after that resets it, and nothing here comes later.
+    globalSearch.startClock(searchLimits.goReceivedMicros);
     pondering = ponder;
     {
         std::lock_guard<std::mutex> holdLock(holdMutex);
@@ -283,21 +314,19 @@ void SearchController::runSearch() {
     }
     startSignal.notify_all();
 
-    // A table still being set up (start-up, or a "go" straight after "setoption name Hash")
-    // is waited for here, after the main thread has gone back to reading commands; the time
-    // spent counts against the budget, which runs from the go line.
+    // A table still being set up (start-up) is waited for here, after the main thread has gone
+    // back to reading commands.
     waitForTable();
-    globalSearch.search(board);
+    globalSearch.searchOnStartedClock(board);
 
     pondering = false;
     searching = false;
     stopRequested = false;
 }
 
-void SearchController::runPerft() {
-    std::lock_guard<std::mutex> lock(searchMutex);
+void SearchController::runPerft(int32_t perftDepth) {
+    const std::unique_lock<std::mutex> lock = lockSearch();
     // Negative depths count as 0; deeper than the killer table reaches is not counted.
-    int32_t perftDepth = depth;
     if (perftDepth < 0) perftDepth = 0;
     if (perftDepth > MAX_PLY) perftDepth = MAX_PLY;
     writeLine("info Executing perft...");

@@ -13,6 +13,21 @@
 // The one search lock: the search thread holds it for a whole search.
 extern std::mutex searchMutex;
 
+// What one "go" line asks for. The parser fills one value and "go" hands it to the search, which
+// keeps its own copy: nothing the command thread writes later reaches a running search.
+struct SearchLimits {
+    SearchMode mode = MODE_CLOCK;
+    int64_t whiteTime = 0;
+    int64_t whiteIncrement = 0;
+    int64_t blackTime = 0;
+    int64_t blackIncrement = 0;
+    int32_t depth = 5;
+    int32_t movesToGo = 0;
+    int64_t moveTime = 0;
+    bool ponder = false;            // the go line holds the word "ponder"
+    int64_t goReceivedMicros = -1;  // when the go line was read: a budget counts from there
+};
+
 class SearchController {
 public:
     static SearchController* getInstance();
@@ -26,13 +41,15 @@ public:
     }
     int32_t tableFillPermill();
 
-    // Builds the table of hashSizeMb; false (table unchanged) when it cannot be allocated,
-    // with the reason in `reason`.
+    // Builds the table of hashSizeMb, every page in place; false (table unchanged) when it
+    // cannot be allocated, with the reason in `reason`.
     bool createTable(std::string* reason = nullptr);
     void deleteTable();
     void clearTable();
     // "setoption name Hash": keeps the old table when the new one cannot be allocated.
     bool resizeTable(int64_t sizeMegabytes, std::string* reason = nullptr);
+    // Megabytes of the table in use (after the rounding of its size), 0 without one.
+    int64_t tableSizeInUseMb() const;
 
     // Blocks until the table is fully in place ("isready" and a starting search wait here).
     void waitForTable();
@@ -42,10 +59,12 @@ public:
     // "ponderhit": a search that ponders on clock values goes on as the timed search those
     // values ask for, its budget counted from now; any other search ends as on "stop".
     void ponderHit();
-    // A command that must not wait for a search that only "stop" ends (infinite analysis,
-    // pondering) first ends it as "stop" would, then waits for its bestmove. A search that
-    // ends by itself (a depth, a time) is waited for as it is.
-    void endOpenSearch();
+    // The search lock for a command that changes or uses what a search works on. A search
+    // that only "stop" ends (infinite analysis, pondering, a held bestmove) is first ended as
+    // "stop" would end it, since the "stop" behind this command would never be read; a search
+    // that ends by itself (a depth, a time) is waited for as it is. Every operation below that
+    // takes the lock on the command thread takes it here.
+    std::unique_lock<std::mutex> lockSearch();
     // The search thread, before its bestmove: under "go infinite" and while pondering the
     // bestmove waits for "stop", "ponderhit" or "quit" even when the search has ended itself.
     void waitForRelease();
@@ -59,27 +78,24 @@ public:
                                     std::string* reason = nullptr);
     void newGame();
 
-    void startSearch();
-    void runSearch();
-    int64_t computeTimeBudget() const;
-    void runPerft();
+    // "go": starts the search of `goLimits` on a thread of its own and returns once it has
+    // begun. When no thread can be had it says so and searches on the calling thread, kept
+    // short enough that the commands behind it are answered within moments.
+    void startSearch(const SearchLimits& goLimits);
+    // One whole search under the search lock (on the search thread, or on the command thread
+    // when no thread could be started).
+    void runSearch(const SearchLimits& searchLimits);
+    int64_t computeTimeBudget(const SearchLimits& searchLimits) const;
+    void runPerft(int32_t perftDepth);
 
     Board board;
-    SearchMode mode;
+    // The limits of the last "go", kept on the command thread only (the next go line starts
+    // from them, "ponderhit" reads them); the search works on its own copy.
+    SearchLimits limits;
     std::atomic<bool> searching;
     std::atomic<bool> stopRequested;
     int64_t hashSizeMb;
     int32_t threadCount;
-    int64_t whiteTime;
-    int64_t whiteIncrement;
-    int64_t blackTime;
-    int64_t blackIncrement;
-    int32_t depth;
-    int32_t movesToGo;
-    int64_t moveTime;
-    bool ponderOrInfinite;
-    bool ponder;               // the go line holds the word "ponder"
-    int64_t goReceivedMicros;  // when the go line was read: a budget counts from there
     // Set while the running search ponders; cleared by "ponderhit".
     std::atomic<bool> pondering;
     TranspositionTable* table;
@@ -96,7 +112,12 @@ public:
 
 private:
     void releaseHold();
+    // Ends a search that only "stop" ends and waits for its bestmove (see lockSearch).
+    void endOpenSearch();
+    // Starts runSearch(searchLimits) on a thread of its own; false when no thread can be had.
+    bool startSearchThread(const SearchLimits& searchLimits);
     SearchController();
 };
 
-void* searchThreadEntry(void* controller);
+// The search thread's entry: runs the search of a heap-allocated SearchTask and frees it.
+void* searchThreadEntry(void* task);

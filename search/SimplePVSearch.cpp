@@ -18,7 +18,6 @@ SimplePVSearch::SimplePVSearch()
       timeBudgetMs(0),
       startTimeMs(0),
       clockStartMs(0),
-      originMicros(-1),
       elapsedMs(0),
       fixedDepth(false),
       infinite(false),

@@ -75,7 +75,16 @@ public:
     SimplePVSearch();
     virtual ~SimplePVSearch() {}
 
+    // One whole search, its clock starting now.
     virtual void search(Board& board);
+    // The time control's origin (negative or in the future: now) and the deadline of
+    // `timeBudgetMs` from it. The search thread sets them before "go" returns, so that a
+    // "ponderhit" (continueOnClock) always comes after and its clock is the one that holds.
+    void startClock(int64_t originMicros);
+    // The search on the clock that startClock has set.
+    void searchOnStartedClock(Board& board);
+    // "ponderhit": the open search goes on as a timed one of `budgetMs`, counted from nowMicros.
+    void continueOnClock(int64_t budgetMs, int64_t nowMicros);
     virtual int64_t perft(Board& board, int32_t depth, int32_t ply);
     virtual int32_t getLastScore() { return lastScore; }
 
@@ -143,7 +152,6 @@ public:
     std::atomic<int64_t> timeBudgetMs;
     int64_t startTimeMs;
     std::atomic<int64_t> clockStartMs;  // the time control counts from here (ms)
-    int64_t originMicros;               // when the go line came; negative: the search's start
     int64_t elapsedMs;
     bool fixedDepth;
     std::atomic<bool> infinite;

@@ -61,9 +61,10 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
     return clampBudget(budget);
 }
 
-int64_t SearchController::computeTimeBudget() const {
-    return timeBudgetFor(mode, board.sideToMove, board.gamePhase, whiteTime, whiteIncrement,
-                         blackTime, blackIncrement, movesToGo, moveTime);
+int64_t SearchController::computeTimeBudget(const SearchLimits& searchLimits) const {
+    const SearchLimits& l = searchLimits;
+    return timeBudgetFor(l.mode, board.sideToMove, board.gamePhase, l.whiteTime, l.whiteIncrement,
+                         l.blackTime, l.blackIncrement, l.movesToGo, l.moveTime);
 }
 
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {

@@ -40,8 +40,8 @@ int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
 constexpr int64_t MIN_SEARCH_MICROS = 1000;
 
 // The deadline of a search whose budget counts from `originMicros` (when the go line came) and
-// that starts at `startMicros`: computeSearchDeadline, but never less than MIN_SEARCH_MICROS
-// after the start.
+// whose clock is started at `startMicros` (on the search thread): computeSearchDeadline, but
+// never less than MIN_SEARCH_MICROS after that start.
 int64_t flooredSearchDeadline(int64_t originMicros, int64_t startMicros, int64_t budgetMs);
 
 // Whether the predicted duration of the next iteration ends a timed search, from the elapsed

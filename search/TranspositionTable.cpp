@@ -79,14 +79,17 @@ bool TranspositionTable::canAllocate(int64_t sizeMegabytes) {
     return memory == 0 || count * sizeof(TableBucket) <= memory;
 }
 
-TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string& tableName)
-    : sizeMb(sizeMegabytes),
-      name(tableName),
-      bucketCount(0),
-      indexMask(0),
-      buckets(nullptr),
-      storeCount(0),
-      age(0) {
+TranspositionTable::TranspositionTable(int64_t sizeMegabytes)
+    : sizeMb(sizeMegabytes), bucketCount(0), indexMask(0), buckets(nullptr), storeCount(0), age(0) {
+    if (allocate(sizeMegabytes)) touchAllPages();
+}
+
+TranspositionTable::TranspositionTable(int64_t sizeMegabytes, BackgroundSetup)
+    : sizeMb(sizeMegabytes), bucketCount(0), indexMask(0), buckets(nullptr), storeCount(0), age(0) {
+    if (allocate(sizeMegabytes)) startSetup();
+}
+
+bool TranspositionTable::allocate(int64_t sizeMegabytes) {
     const uint64_t count = bucketsForSize(sizeMegabytes);
     try {
         if (!canAllocate(sizeMegabytes)) throw std::bad_alloc();
@@ -95,12 +98,12 @@ TranspositionTable::TranspositionTable(int64_t sizeMegabytes, const std::string&
     } catch (const std::exception& e) {
         buckets = nullptr;
         failureReason = e.what();
-        return;
+        return false;
     }
     bucketCount = count;
     indexMask = count - 1;
     age = 0;
-    startSetup();
+    return true;
 }
 
 namespace {
@@ -148,17 +151,17 @@ void runOnSlices(uint64_t bytes, Work fn) {
 }
 }  // namespace
 
-void TranspositionTable::startSetup() {
-    const uint64_t bytes = bucketCount * sizeof(TableBucket);
+void TranspositionTable::touchAllPages() {
     char* const base = reinterpret_cast<char*>(buckets);
-    auto work = [this, base, bytes]() {
-        runOnSlices(bytes,
-                    [base](uint64_t begin, uint64_t length) { touchPages(base + begin, length); });
-    };
+    runOnSlices(bucketCount * sizeof(TableBucket),
+                [base](uint64_t begin, uint64_t length) { touchPages(base + begin, length); });
+}
+
+void TranspositionTable::startSetup() {
     try {
-        setupThread = std::thread(work);
+        setupThread = std::thread([this]() { touchAllPages(); });
     } catch (const std::exception&) {
-        work();
+        touchAllPages();
     }
 }
 

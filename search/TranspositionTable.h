@@ -25,16 +25,25 @@ struct TableBucket {
     TableEntry entries[4];
 };
 
+// Asks a table to fault its pages in on a thread of its own (see TranspositionTable).
+struct BackgroundSetup {};
+
 class TranspositionTable {
 public:
     // Sizes below 1 MB (negatives included) give 1 MB; other sizes are rounded down to a power
     // of two. When the buckets cannot be allocated the table is left without storage and
-    // isAllocated() is false; the caller decides what to do.
-    TranspositionTable(int64_t sizeMegabytes, const std::string& tableName);
+    // isAllocated() is false; the caller decides what to do. The table is ready for use when
+    // the constructor returns.
+    explicit TranspositionTable(int64_t sizeMegabytes);
+    // The same, except that the pages are faulted in beside the caller's work (the start-up
+    // table, set up while the GUI is still talking to the engine): nothing but
+    // waitUntilReady() and the destructor may be called on it before waitUntilReady() returns.
+    TranspositionTable(int64_t sizeMegabytes, BackgroundSetup);
     virtual ~TranspositionTable();
 
     bool isAllocated() const { return buckets != nullptr; }
-    // Blocks until every page of the table is in place (see startSetup).
+    // Blocks until every page of the table is in place; returns at once for a table that was
+    // not set up in the background.
     void waitUntilReady();
     void clear();
     bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
@@ -53,7 +62,6 @@ public:
     static bool canAllocate(int64_t sizeMegabytes);
 
     int64_t sizeMb;
-    std::string name;
     uint64_t bucketCount;
     uint64_t indexMask;
     TableBucket* buckets;
@@ -64,8 +72,10 @@ public:
 private:
     // Fresh pages are slow to fault in (the kernel zeroes each one, about a second per
     // gigabyte on one core here): a search that met them would stall before its first clock
-    // check. So every page is touched up front, on several threads, by a set-up thread that
-    // lets start-up go on; waitUntilReady() is the barrier before any use.
+    // check. So every page is touched up front, on several threads; in the background set-up
+    // by a thread of its own that lets start-up go on, with waitUntilReady() as the barrier.
+    bool allocate(int64_t sizeMegabytes);
+    void touchAllPages();
     void startSetup();
     std::thread setupThread;
     std::mutex readyMutex;  // the main and the search thread may both wait

@@ -12,11 +12,12 @@ with one program writes it). A program that does not answer a command within --t
     python3 tools/bench.py --check build/release64/engine64
     python3 tools/bench.py --check build/release64/engine64 build/release32/engine32
 """
+import argparse
 import os
 import sys
 import time
 
-from ucipipe import Engine, EngineError
+from ucipipe import ArgumentParser, Engine, EngineError, positive_float, program
 
 DEPTH = 10
 # Each command's reply must come within this many seconds (--timeout changes it). The whole bench
@@ -99,19 +100,29 @@ def run(engine, depth, timeout):
 
 
 def main(argv):
-    check = "--check" in argv
-    record = "--record" in argv
-    timeout = DEFAULT_TIMEOUT
-    engines = []
-    args = iter(argv)
-    for a in args:
-        if a == "--timeout":
-            timeout = float(next(args, "0"))
-        elif not a.startswith("--"):
-            engines.append(a)
-    if not engines or timeout <= 0 or (record and len(engines) != 1):
-        print(__doc__)
-        return 2
+    parser = ArgumentParser(prog="bench.py", description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("engines", nargs="+", type=program, metavar="PROGRAM",
+                        help="engine program(s) to run")
+    parser.add_argument("--check", action="store_true",
+                        help="fail unless every signature equals the recorded one")
+    parser.add_argument("--record", action="store_true",
+                        help="write the signature of the one program given to " +
+                        os.path.basename(SIGNATURE_FILE))
+    parser.add_argument("--timeout", type=positive_float, default=DEFAULT_TIMEOUT,
+                        help=f"seconds each reply may take (default {DEFAULT_TIMEOUT:g})")
+    args = parser.parse_args(argv)
+    if args.record and len(args.engines) != 1:
+        parser.error("--record takes exactly one program")
+    engines, check, record, timeout = args.engines, args.check, args.record, args.timeout
+    if check:
+        # Read before the programs run, so that a missing or garbled record fails at once.
+        try:
+            with open(SIGNATURE_FILE) as f:
+                recorded = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError) as e:
+            print(f"bench.py: no signature recorded in {SIGNATURE_FILE}: {e}", file=sys.stderr)
+            return 2
     signatures = []
     for engine in engines:
         try:
@@ -130,8 +141,6 @@ def main(argv):
             f.write(f"{signatures[0]}\n")
         print(f"recorded signature {signatures[0]}")
     if check:
-        with open(SIGNATURE_FILE) as f:
-            recorded = int(f.read().split()[0])
         wrong = [(e, s) for e, s in zip(engines, signatures) if s != recorded]
         for engine, signature in wrong:
             print(f"bench: FAIL: {engine}: signature {signature}, recorded {recorded}",

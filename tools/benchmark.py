@@ -5,7 +5,8 @@ Everything is measured side by side in one run on one machine (shared machines a
 read the ratios, not the absolute figures). Sections, all by default, or some with --only:
   hash     the time from "setoption name Hash value N" to "readyok" (N = 16, 128, 1024, 4096),
            then the wall time of the first "go movetime 50", in fresh processes (--trials each,
-           median and max); the same for the default table after "uci", "isready" only;
+           median and max); the same for the default table after "uci", "isready" only; the
+           resident memory after that search (the table in use) and the peak memory;
   search   nodes per second on "go movetime" (--movetime, one thread) over a set of positions,
            engine64 against Debian's glaurung and engine32 against engine64, each position
            searched by the programs in turn; per-position rates and ratios, then the median ratio
@@ -32,7 +33,7 @@ import subprocess
 import sys
 import time
 
-from ucipipe import Engine, EngineError
+from ucipipe import ArgumentParser, Engine, EngineError, positive_float, positive_int, program
 
 ETHEREAL = "/usr/games/ethereal-chess"
 GLAURUNG = "/usr/games/glaurung"
@@ -77,16 +78,25 @@ FIRST_GO_MOVETIME = 50
 
 
 def ensure_references(paths):
+    """Installs the missing reference programs; returns None, or the one line that says why
+    one cannot be had."""
     packages = {ETHEREAL: "ethereal-chess", GLAURUNG: "glaurung"}
     missing = [packages[p] for p in paths if not os.path.exists(p)]
     if not missing:
-        return
+        return None
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env,
-                   stdin=subprocess.DEVNULL)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True, env=env,
-                   stdin=subprocess.DEVNULL)
+    try:
+        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env,
+                       stdin=subprocess.DEVNULL)
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True, env=env,
+                       stdin=subprocess.DEVNULL)
+    except (OSError, subprocess.CalledProcessError) as e:
+        return f"could not install the reference program(s) {', '.join(missing)}: {e}"
+    still = [p for p in paths if not os.path.exists(p)]
+    if still:
+        return f"no reference program at {', '.join(still)} after installing {', '.join(missing)}"
+    return None
 
 
 def started(path, label, timeout):
@@ -148,8 +158,10 @@ def search_nps(path, label, fen, movetime, timeout):
 
 def hash_trial(path, label, size, timeout):
     """One fresh process: the table set up (size None: the default, "isready" only), then the
-    first search. Returns the times in ms, the engine's info strings, the Hash it shows and the
-    process's peak memory in MB (what a refused or reduced size really got)."""
+    first search. Returns the times in ms, the engine's info strings, the resident memory in MB
+    after that search (the table in use, every page of it touched, plus a few MB of program:
+    what a refused or reduced size really got; the option line would only show the default)
+    and the process's peak memory in MB."""
     engine = Engine(path, label, timeout)
     with engine:
         sent = engine.send("uci")
@@ -167,15 +179,21 @@ def hash_trial(path, label, size, timeout):
         sent = engine.send(f"go movetime {FIRST_GO_MOVETIME}")
         engine.until_prefix("bestmove", timeout=FIRST_GO_MOVETIME / 1000.0 + timeout)
         go_ms = (engine.last_time - sent) * 1000.0
-        # The option list again: the "Hash" line gives the size in use.
-        engine.send("uci")
-        shown = "?"
-        for line in engine.until_line("uciok"):
-            words = line.split()
-            if words[:3] == ["option", "name", "Hash"] and "default" in words:
-                shown = words[words.index("default") + 1]
+        resident_mb = resident_memory_mb(engine.proc.pid)
         peak_mb = engine.close() / 1024.0
-    return uciok_ms, ready_ms, go_ms, said, shown, peak_mb
+    return uciok_ms, ready_ms, go_ms, said, resident_mb, peak_mb
+
+
+def resident_memory_mb(pid):
+    """The resident memory of a running process in MB, from /proc; None where it cannot be read."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
 
 
 def median_max(values):
@@ -185,13 +203,13 @@ def median_max(values):
 def hash_section(programs, trials, timeout):
     print(f"hash table set-up: {trials} fresh processes per row, ms as median / max")
     print(f"  {'program':9s} {'Hash':>7s}  {'to readyok':>17s}  {'first go movetime 50':>20s}"
-          f"  shown  peak MB  engine said")
+          f"  resident MB  peak MB  engine said")
     worst_go = 0.0
     uciok = {}
     for label, path in programs:
         uciok[label] = []
         for size in (None,) + HASH_SIZES:
-            ready, go, said, shown, peak = [], [], set(), set(), []
+            ready, go, said, resident, peak = [], [], set(), [], []
             for _ in range(trials):
                 try:
                     u, r, g, s, h, m = hash_trial(path, label, size, timeout)
@@ -202,14 +220,17 @@ def hash_section(programs, trials, timeout):
                 ready.append(r)
                 go.append(g)
                 said.update(s)
-                shown.add(h)
+                if h is not None:
+                    resident.append(h)
             worst_go = max(worst_go, max(go))
             name = "default" if size is None else str(size)
             print(f"  {label:9s} {name:>7s}  {median_max(ready):>17s}  {median_max(go):>20s}"
-                  f"  {','.join(sorted(shown)):>5s}  {statistics.median(peak):7.0f}"
+                  f"  {statistics.median(resident) if resident else float('nan'):11.0f}"
+                  f"  {statistics.median(peak):7.0f}"
                   f"  {' | '.join(sorted(said)) or '-'}",
                   flush=True)
     print("  (to readyok: from 'setoption name Hash value N', or from 'isready' for the default;")
+    print("   resident: the memory held after the first search, the table in use plus a few MB;")
     print(f"   first go: 'go movetime {FIRST_GO_MOVETIME}' to bestmove; largest {worst_go:.1f} ms,"
           " target <= 60)")
     for label, values in uciok.items():
@@ -374,29 +395,33 @@ def clock_section(programs, trials, timeout):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("engine64")
-    parser.add_argument("engine32", nargs="?")
+    parser = ArgumentParser(prog="benchmark.py", description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("engine64", type=program)
+    parser.add_argument("engine32", nargs="?", type=program)
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help=f"comma-separated sections (default: {','.join(SECTIONS)})")
-    parser.add_argument("--movetime", type=int, default=4000, help="search section, ms")
-    parser.add_argument("--runs", type=int, default=1, help="search section repeats")
-    parser.add_argument("--trials", type=int, default=10, help="hash section, processes per row")
-    parser.add_argument("--clock-trials", type=int, default=20,
+    parser.add_argument("--movetime", type=positive_int, default=4000, help="search section, ms")
+    parser.add_argument("--runs", type=positive_int, default=1, help="search section repeats")
+    parser.add_argument("--trials", type=positive_int, default=10,
+                        help="hash section, processes per row")
+    parser.add_argument("--clock-trials", type=positive_int, default=20,
                         help="clock section, searches per position, limit and table state")
-    parser.add_argument("--timeout", type=float, default=120.0,
+    parser.add_argument("--timeout", type=positive_float, default=120.0,
                         help="seconds any reply may take beyond its search time")
     args = parser.parse_args(argv)
     sections = [s for s in args.only.split(",") if s]
     unknown = [s for s in sections if s not in SECTIONS]
-    if unknown or args.movetime <= 0 or args.runs <= 0 or args.trials <= 0 or args.timeout <= 0 \
-            or args.clock_trials <= 0:
-        parser.error(f"sections are {', '.join(SECTIONS)}; counts and times must be positive")
+    if unknown or not sections:
+        parser.error(f"argument --only: no section {','.join(unknown) or '(none given)'} "
+                     f"(sections: {', '.join(SECTIONS)})")
     ours = [("engine64", args.engine64)] + ([("engine32", args.engine32)] if args.engine32 else [])
     references = ([GLAURUNG] if "search" in sections else []) + (
         [ETHEREAL] if "perft" in sections else [])
-    ensure_references(references)
+    problem = ensure_references(references)
+    if problem:
+        print(f"benchmark.py: {problem}", file=sys.stderr)
+        return 2
     try:
         for section in SECTIONS:
             if section not in sections:

@@ -5,6 +5,11 @@
 # of its own so that the test command's build/release64 (tests on) is never configured without
 # them.
 set -euo pipefail
+if [[ $# -gt 0 ]]; then
+    # The engine itself takes no arguments either; anything here is a mistake, not an option.
+    echo "run.sh: takes no arguments (got '$1')" >&2
+    exit 2
+fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/engine"
 jobs="$(nproc 2>/dev/null || echo 8)"

@@ -2,16 +2,21 @@
 # Installs on Debian 12 what the engine needs, and only what is missing:
 #   setup.sh engine   the compiler and CMake, enough to build and start engine64 (tools/run.sh)
 #   setup.sh test     that, plus what the test command needs (tools/test.sh): GoogleTest's
-#                     sources, the 32-bit libraries, Python, `file`, Node.js and npm (default)
+#                     sources, the 32-bit libraries, Python, `file`, clang-format, Node.js and
+#                     npm (default)
 # Runs as root or through sudo; needs no input (CI runs it without standard input).
 set -euo pipefail
 
+if [[ $# -gt 1 ]]; then
+    echo "setup.sh: takes one level at most (engine, test), got $#" >&2
+    exit 2
+fi
 level="${1:-test}"
 case "$level" in
     engine) packages=(cmake make g++) ;;
     test) packages=(cmake make g++ g++-multilib googletest python3 file clang-format) ;;
     *)
-        echo "setup: unknown level '$level' (engine, test)" >&2
+        echo "setup.sh: unknown level '$level' (engine, test)" >&2
         exit 2
         ;;
 esac

@@ -3,7 +3,7 @@
 #   release64  engine64 (Release, static), unit and session tests, deep perft
 #   release32  engine32 (Release, static, -m32 SSE2), unit and session tests, deep perft
 #   asan       engine64 with AddressSanitizer + UndefinedBehaviorSanitizer, unit and session tests
-#   tsan       engine64 with ThreadSanitizer, session tests
+#   tsan       engine64 with ThreadSanitizer, unit and session tests
 # Before the builds, every source file must match the layout of .clang-format.
 # Each build has its own directory under build/. Warnings are errors (ENGINE_WERROR=OFF in the
 # environment relaxes that for a local run); any failed test or sanitizer report fails the run.
@@ -12,6 +12,22 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 8)"
 testJobs=8
+
+# The builds asked for are checked before anything is installed or built, so that a misspelt
+# one (or a flag, which this script has none of) is refused at once, not after the others ran.
+builds=("$@")
+if [[ ${#builds[@]} -eq 0 ]]; then
+    builds=(release64 release32 asan tsan)
+fi
+for b in "${builds[@]}"; do
+    case "$b" in
+        release64 | release32 | asan | tsan) ;;
+        *)
+            echo "test.sh: unknown build '$b' (release64, release32, asan, tsan)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 bash "$root/tools/setup.sh" </dev/null
 
@@ -110,8 +126,8 @@ buildAsan() {
 buildTsan() {
     section "engine64 with ThreadSanitizer"
     configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_32BIT=OFF -DENGINE_SANITIZE=thread
-    cmake --build "$root/build/tsan" -j"$jobs" --target engine64 session_tests
-    runTests tsan -L session
+    cmake --build "$root/build/tsan" -j"$jobs"
+    runTests tsan
     sanitizerGames tsan
 }
 
@@ -162,20 +178,12 @@ formatCheck() {
 
 start=$SECONDS
 formatCheck
-builds=("$@")
-if [[ ${#builds[@]} -eq 0 ]]; then
-    builds=(release64 release32 asan tsan)
-fi
 for b in "${builds[@]}"; do
     case "$b" in
         release64) buildRelease release64 OFF engine64 "ELF 64-bit LSB executable, x86-64" ;;
         release32) buildRelease release32 ON engine32 "ELF 32-bit LSB executable, Intel 80386" ;;
         asan) buildAsan ;;
         tsan) buildTsan ;;
-        *)
-            echo "unknown build '$b' (release64, release32, asan, tsan)" >&2
-            exit 2
-            ;;
     esac
 done
 if [[ " ${builds[*]} " == *" release64 "* && " ${builds[*]} " == *" release32 "* ]]; then

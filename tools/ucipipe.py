@@ -6,7 +6,11 @@ of stalling it (and the test command) until an outside limit ends it.
 
 A reader thread takes each line as it arrives and stamps it with the monotonic clock, so that the
 times measured from a send to a reply do not depend on when the script gets round to reading.
+
+It also holds the argument handling the scripts share: every refusal (an unknown flag, a bad
+value, a program that is not there) is one line on standard error and exit status 2.
 """
+import argparse
 import os
 import queue
 import signal
@@ -19,6 +23,50 @@ class EngineError(RuntimeError):
     pass
 
 
+class ArgumentParser(argparse.ArgumentParser):
+    """argparse that refuses in one line: no usage text, no traceback, exit status 2. Long
+    flags must be written out, so that a misspelt one is refused rather than taken for
+    another."""
+
+    def __init__(self, **kwargs):
+        kwargs.setdefault("allow_abbrev", False)
+        super().__init__(**kwargs)
+
+    def error(self, message):
+        self.exit(2, f"{self.prog}: {message}\n")
+
+
+def program(path):
+    """argparse type: the path of a program that exists and may be run."""
+    if not os.path.isfile(path):
+        raise argparse.ArgumentTypeError(f"no program at {path}")
+    if not os.access(path, os.X_OK):
+        raise argparse.ArgumentTypeError(f"{path} is not executable")
+    return path
+
+
+def positive_int(text):
+    """argparse type: a whole number above 0."""
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a whole number")
+    if value <= 0:
+        raise argparse.ArgumentTypeError(f"{value} is not above 0")
+    return value
+
+
+def positive_float(text):
+    """argparse type: a finite number above 0."""
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a number")
+    if not 0 < value < float("inf"):
+        raise argparse.ArgumentTypeError(f"{text} is not a finite number above 0")
+    return value
+
+
 class Engine:
     def __init__(self, path, label=None, timeout=60.0):
         self.path = path
@@ -27,9 +75,12 @@ class Engine:
         self.last_command = "(start)"
         self.last_time = 0.0
         self._lines = queue.Queue()
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, encoding="latin-1",
-                                     start_new_session=True)
+        try:
+            self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True,
+                                         encoding="latin-1", start_new_session=True)
+        except OSError as e:
+            raise EngineError(f"{self.label}: cannot start {path}: {e.strerror or e}")
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 

@@ -54,19 +54,8 @@ int32_t Uci::readCommand() {
 }
 
 int32_t Uci::execute() {
-    // These commands change or use what a search works on. A search that waits for "stop"
-    // would make them wait for ever (the "stop" behind them unread), so it is ended first.
-    switch (command) {
-        case CMD_UCINEWGAME:
-        case CMD_POSITION:
-        case CMD_SETOPTION:
-        case CMD_PERFT:
-        case CMD_TEST:
-            SearchController::getInstance()->endOpenSearch();
-            break;
-        default:
-            break;
-    }
+    // A command that changes or uses what a search works on takes the search lock through the
+    // controller, which first ends a search that only "stop" would end.
     switch (command) {
         case CMD_NONE:
             break;

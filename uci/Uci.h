@@ -7,6 +7,7 @@
 #include "uci/UciOption.h"
 
 class SearchController;
+struct SearchLimits;
 
 typedef int32_t UciCommand;
 enum : int32_t {
@@ -36,9 +37,9 @@ int32_t getProcessorCount();
 // The limiting rule of getProcessorCount on a raw count (-1 for a failed query).
 int32_t clampProcessorCount(int64_t count);
 
-// Writes the limits and the mode of a "go" command line into the controller, without starting
-// anything (the "go" handler then starts the search).
-void parseGoLine(SearchController& controller, const std::string& line);
+// The limits and the mode of a "go" command line: `previous` (the last go's limits) with the
+// fields that the line sets replaced. Starts nothing (the "go" handler then starts the search).
+SearchLimits parseGoLine(const std::string& line, const SearchLimits& previous);
 
 class Uci {
 public:

@@ -1,6 +1,6 @@
 // The handlers of the commands that act on the search controller: go, position, setoption,
 // ucinewgame, perft and test.
-#include <exception>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -22,7 +22,8 @@ std::string optionValue(const Uci& uci, const std::string& name, const std::stri
 
 // The keywords other than "wtime" count only directly after "go"; the first test that holds
 // decides, so "wtime" anywhere makes the search a timed one.
-void parseGoLine(SearchController& controller, const std::string& text) {
+SearchLimits parseGoLine(const std::string& text, const SearchLimits& previous) {
+    SearchLimits limits = previous;
     // "ponder" may stand anywhere among the limits (GUIs send "go ponder wtime ..."): the
     // limits are read from the line without it, and the search ponders on them.
     std::string line;
@@ -37,46 +38,44 @@ void parseGoLine(SearchController& controller, const std::string& text) {
         line += word;
     }
     if (!ponder) line = text;
-    controller.ponder = ponder;
-    if (ponder) controller.ponderOrInfinite = true;
+    limits.ponder = ponder;
     if (ponder && line == "go") {
-        controller.mode = MODE_INFINITE;
-        return;
+        limits.mode = MODE_INFINITE;
+        return limits;
     }
     if (StringUtil::contains(line, "wtime")) {
-        controller.mode = MODE_CLOCK;
-        controller.whiteTime = StringUtil::toLong(StringUtil::textBetween(line, "wtime ", " "));
-        controller.whiteIncrement = StringUtil::toLong(StringUtil::textBetween(line, "winc ", " "));
-        controller.blackTime = StringUtil::toLong(StringUtil::textBetween(line, "btime ", " "));
-        controller.blackIncrement = StringUtil::toLong(StringUtil::textAfter(line, "binc "));
-        controller.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "movestogo "));
+        limits.mode = MODE_CLOCK;
+        limits.whiteTime = StringUtil::toLong(StringUtil::textBetween(line, "wtime ", " "));
+        limits.whiteIncrement = StringUtil::toLong(StringUtil::textBetween(line, "winc ", " "));
+        limits.blackTime = StringUtil::toLong(StringUtil::textBetween(line, "btime ", " "));
+        limits.blackIncrement = StringUtil::toLong(StringUtil::textAfter(line, "binc "));
+        limits.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "movestogo "));
     } else if (StringUtil::contains(line, "go depth")) {
-        controller.mode = MODE_DEPTH;
-        controller.depth = StringUtil::toInt(StringUtil::textAfter(line, "go depth "));
+        limits.mode = MODE_DEPTH;
+        limits.depth = StringUtil::toInt(StringUtil::textAfter(line, "go depth "));
     } else if (StringUtil::contains(line, "go movestogo")) {
-        controller.mode = MODE_MOVES_TO_GO;
-        controller.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "go movestogo "));
+        limits.mode = MODE_MOVES_TO_GO;
+        limits.movesToGo = StringUtil::toInt(StringUtil::textAfter(line, "go movestogo "));
     } else if (StringUtil::contains(line, "go movetime")) {
-        controller.mode = MODE_MOVE_TIME;
-        controller.moveTime = StringUtil::toLong(StringUtil::textAfter(line, "go movetime "));
+        limits.mode = MODE_MOVE_TIME;
+        limits.moveTime = StringUtil::toLong(StringUtil::textAfter(line, "go movetime "));
     } else if (StringUtil::contains(line, "go infinite")) {
-        controller.mode = MODE_INFINITE;
-        controller.ponderOrInfinite = true;
+        limits.mode = MODE_INFINITE;
     } else if (StringUtil::contains(line, "go searchmoves")) {
-        controller.mode = MODE_SEARCH_MOVES;
+        limits.mode = MODE_SEARCH_MOVES;
     } else {
-        controller.mode = MODE_DEPTH;
-        controller.depth = 1;
+        limits.mode = MODE_DEPTH;
+        limits.depth = 1;
     }
+    return limits;
 }
 
 void Uci::handleGo() {
     SearchController* controller = SearchController::getInstance();
     const int64_t received = monotonicMicros();
-    controller->endOpenSearch();
-    parseGoLine(*controller, line);
-    controller->goReceivedMicros = received;
-    controller->startSearch();
+    SearchLimits limits = parseGoLine(line, controller->limits);
+    limits.goReceivedMicros = received;
+    controller->startSearch(limits);
 }
 
 namespace {
@@ -121,16 +120,10 @@ void Uci::handlePosition() {
 
 void Uci::handleSetOption() {
     SearchController* controller = SearchController::getInstance();
-    std::string name;
-    std::string value;
-    try {
-        name = StringUtil::textBetween(line, "setoption name ", " value");
-        value = StringUtil::textAfter(line, "value ");
-        for (UciOption* option : options) {
-            if (option != nullptr && option->getName() == name) option->setValue(value);
-        }
-    } catch (const std::exception& e) {
-        writeLine(std::string("Exception(Uci): ") + e.what());
+    const std::string name = StringUtil::textBetween(line, "setoption name ", " value");
+    const std::string value = StringUtil::textAfter(line, "value ");
+    for (UciOption* option : options) {
+        if (option != nullptr && option->getName() == name) option->setValue(value);
     }
 
     if (name == "Clear Hash") {
@@ -147,7 +140,9 @@ void Uci::handleSetOption() {
         std::string reason;
         if (!controller->resizeTable(size, &reason)) {
             writeErrorLine(TABLE_FAILURE_TEXT + reason);
-            const std::string inUse = StringUtil::toString(controller->hashSizeMb);
+            // The size of the table itself: the value it was asked for with may have been
+            // rounded (100 gives 64 MB) or none at all (-5 and "abc" give 1 MB).
+            const std::string inUse = StringUtil::toString(controller->tableSizeInUseMb());
             writeRefusal("Hash " + value + " refused (" + reason + "), the table of " + inUse +
                          " MB stays in use");
             // The option shows the size of the table in use, which is the old one.
@@ -160,15 +155,14 @@ void Uci::handleSetOption() {
 void Uci::handleNewGame() { SearchController::getInstance()->newGame(); }
 
 void Uci::handlePerft() {
-    SearchController* controller = SearchController::getInstance();
-    if (StringUtil::contains(line, "perft")) {
-        controller->mode = MODE_DEPTH;
-        controller->depth = StringUtil::toInt(StringUtil::textAfter(line, "perft "));
-    }
-    controller->runPerft();
+    SearchController::getInstance()->runPerft(
+        StringUtil::toInt(StringUtil::textAfter(line, "perft ")));
 }
 
 void Uci::handleTest() {
+    // The self-test touches nothing a search uses, but its timings mean something only with no
+    // search beside it: it waits for one as the commands that change the search do.
+    const std::unique_lock<std::mutex> lock = SearchController::getInstance()->lockSearch();
     Board first;
     writeLine("teste -----------------------------");
     Board second(first);

@@ -1,6 +1,7 @@
 // The move list's sorts and best-first picker, and the hinted pick against the plain one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,22 +37,18 @@ std::string order(const MoveIterator& it) {
 
 TEST(BoardMoveIterator, Sorts) {
     MoveIterator it = listWithScores({5, 9, 5, 9});
-    it.list = &it.ownList;
     it.sortByScore();
     EXPECT_EQ(order(it), "1:9 3:9 0:5 2:5 ");
 
     MoveIterator none = listWithScores({});
-    none.list = &none.ownList;
     none.sortByScore();
     EXPECT_EQ(none.list->size, 0u);
     MoveIterator one = listWithScores({4});
-    one.list = &one.ownList;
     one.sortByScore();
     EXPECT_EQ(order(one), "0:4 ");
 
     // Equal scores: the values decide, highest first, and stay beside their moves.
     MoveIterator byValue = listWithScores({1, 1, 1, 1});
-    byValue.list = &byValue.ownList;
     int64_t values[MAX_MOVES] = {30, 70, 10, 70};
     byValue.sortByValuesThenScore(values);
     EXPECT_EQ(order(byValue), "1:1 3:1 0:1 2:1 ");
@@ -61,7 +58,6 @@ TEST(BoardMoveIterator, Sorts) {
 
     // Different scores win over values.
     MoveIterator mixed = listWithScores({2, 8, 2, 8});
-    mixed.list = &mixed.ownList;
     int64_t mixedValues[MAX_MOVES] = {5, 1, 9, 3};
     mixed.sortByValuesThenScore(mixedValues);
     EXPECT_EQ(order(mixed), "3:8 1:8 2:2 0:2 ");
@@ -72,7 +68,6 @@ TEST(BoardMoveIterator, Sorts) {
 
     // Slots below the start stay where they are.
     MoveIterator tail = listWithScores({1, 2, 3, 4, 5});
-    tail.list = &tail.ownList;
     tail.sortByScoreFrom(2);
     EXPECT_EQ(order(tail), "0:1 1:2 4:5 3:4 2:3 ");
     tail.sortByScoreFrom(9);
@@ -88,7 +83,6 @@ TEST(BoardMoveIterator, Sorts) {
 
 TEST(BoardMoveIterator, PickerHandsOutBestFirst) {
     MoveIterator it = listWithScores({3, 7, 7, 1});
-    it.list = &it.ownList;
     Move& first = it.selectNextBest();
     EXPECT_EQ(&first, &it.list->moves[0]);
     EXPECT_EQ(first.from, 1);
@@ -126,6 +120,35 @@ TEST(BoardMoveIterator, OutsideListIsLeftAsItWas) {
     EXPECT_EQ(fresh.list->cursor, 0u);
     EXPECT_EQ(fresh.list->savedCursor, 0u);
     EXPECT_EQ(fresh.list->stage, 0);
+}
+
+// An iterator returned or copied by value keeps working on moves of its own once the source is
+// gone; one over an outside list goes on sharing that list.
+TEST(BoardMoveIterator, CopyOwnsItsMoves) {
+    std::unique_ptr<MoveIterator> source(new MoveIterator());
+    source->list->add(Move{1, 2, EMPTY, 5, 0});
+    source->list->add(Move{3, 4, EMPTY, 9, 0});
+    MoveIterator copy(*source);
+    MoveIterator assigned;
+    assigned = *source;
+    source.reset();
+    for (MoveIterator* it : {&copy, &assigned}) {
+        ASSERT_EQ(it->list, &it->ownList);
+        EXPECT_EQ(order(*it), "1:5 3:9 ");
+        EXPECT_EQ(it->selectNextBest().from, 3);
+        EXPECT_EQ(it->list->cursor, 1u);
+    }
+
+    MoveList outside;
+    outside.clear();
+    outside.add(Move{5, 6, EMPTY, 1, 0});
+    const MoveIterator over(&outside);
+    MoveIterator overCopy(over);
+    EXPECT_EQ(overCopy.list, &outside);
+    MoveIterator overAssigned;
+    overAssigned = over;
+    EXPECT_EQ(overAssigned.list, &outside);
+    EXPECT_EQ(overAssigned.ownList.size, 0u);
 }
 
 std::vector<int32_t> pickOrder(MoveList list, bool hinted, int32_t rescoreAt) {

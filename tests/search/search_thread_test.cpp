@@ -167,3 +167,30 @@ TEST_F(SearchThread, CommandsThatChangeTheSearchWaitForIt) {
     EXPECT_NE(searchedKey, controller->board.getHashKey());
     EXPECT_EQ(1, countPrefixed(finish(), "bestmove "));
 }
+
+// A ponderhit that comes while the search still waits for a table being set up: the budget
+// counts from the ponderhit, not from the go line (here read 990 ms before, so that a clock
+// counted from there is spent before the search begins).
+TEST_F(SearchThread, PonderhitDuringTheTableSetUpCountsFromThePonderhit) {
+    TranspositionTable* const saved = controller->table;
+    controller->table = new TranspositionTable(64, BackgroundSetup());
+    ASSERT_TRUE(controller->table->isAllocated());
+    SearchLimits limits;
+    limits.mode = MODE_MOVE_TIME;
+    limits.moveTime = 1000;
+    limits.ponder = true;
+    limits.goReceivedMicros = monotonicMicros() - 990000;
+    controller->startSearch(limits);
+    const int64_t hit = monotonicMillis();
+    controller->ponderHit();
+    const std::string text = finish();
+    const int64_t afterHit = monotonicMillis() - hit;
+    {
+        const std::unique_lock<std::mutex> lock = controller->lockSearch();
+        delete controller->table;
+        controller->table = saved;
+    }
+    EXPECT_EQ(1, countPrefixed(text, "bestmove "));
+    // The time control may end the search once an iteration passes half the budget.
+    EXPECT_GE(afterHit, 400);
+}

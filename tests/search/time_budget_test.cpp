@@ -219,19 +219,17 @@ protected:
 };
 
 TEST_F(SearchTimeBudgetOfThePosition, BudgetUsesTheBoardsSideAndPhase) {
-    controller->mode = MODE_CLOCK;
-    controller->whiteTime = 60000;
-    controller->blackTime = 10000;
-    controller->whiteIncrement = 0;
-    controller->blackIncrement = 0;
-    controller->movesToGo = 0;
+    SearchLimits limits;
+    limits.mode = MODE_CLOCK;
+    limits.whiteTime = 60000;
+    limits.blackTime = 10000;
     ASSERT_TRUE(controller->setPositionFromMoves(""));
-    EXPECT_EQ(1538, controller->computeTimeBudget());  // white, phase 0: 60000 / 39
+    EXPECT_EQ(1538, controller->computeTimeBudget(limits));  // white, phase 0: 60000 / 39
     ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
-    EXPECT_EQ(270, controller->computeTimeBudget());  // black's clock: 10000 / 37
+    EXPECT_EQ(270, controller->computeTimeBudget(limits));  // black's clock: 10000 / 37
     ASSERT_TRUE(controller->setPositionFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1"));
-    EXPECT_EQ(476, controller->computeTimeBudget());  // phase 32: 10000 / 21
-    controller->mode = MODE_MOVE_TIME;
-    controller->moveTime = 3000;
-    EXPECT_EQ(3000, controller->computeTimeBudget());
+    EXPECT_EQ(476, controller->computeTimeBudget(limits));  // phase 32: 10000 / 21
+    limits.mode = MODE_MOVE_TIME;
+    limits.moveTime = 3000;
+    EXPECT_EQ(3000, controller->computeTimeBudget(limits));
 }

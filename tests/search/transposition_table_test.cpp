@@ -22,7 +22,7 @@ Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) {
 
 class SearchTable : public testing::Test {
 protected:
-    SearchTable() : table(1, "DefaultHashTable") {}
+    SearchTable() : table(1) {}
     TableEntry probeAt(uint64_t key, int32_t ply, bool* hit = nullptr) {
         TableEntry out;
         const bool found = table.probe(key, out, ply);
@@ -54,7 +54,7 @@ TEST(SearchTableSizing, SmallTablesAreBuiltEmpty) {
     const int64_t sizes[] = {0, 1, 2, 3, -7};
     for (int64_t size : sizes) {
         SCOPED_TRACE(size);
-        TranspositionTable table(size, "DefaultHashTable");
+        TranspositionTable table(size);
         ASSERT_TRUE(table.isAllocated());
         const uint64_t expected = TranspositionTable::bucketsForSize(size);
         EXPECT_EQ(expected, table.bucketCount);
@@ -70,6 +70,21 @@ TEST(SearchTableSizing, SmallTablesAreBuiltEmpty) {
     }
 }
 
+// A table set up in the background is used only after the wait; then it behaves as any other
+// (under ThreadSanitizer a use before the wait is a reported race).
+TEST(SearchTableSizing, BackgroundSetUpIsReadyAfterTheWait) {
+    TranspositionTable table(4, BackgroundSetup());
+    ASSERT_TRUE(table.isAllocated());
+    table.waitUntilReady();
+    table.waitUntilReady();  // a second wait returns at once
+    EXPECT_EQ(4 * ONE_MB_BUCKETS, table.bucketCount);
+    Move move = someMove(12, 28);
+    EXPECT_TRUE(table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move));
+    TableEntry out;
+    EXPECT_TRUE(table.probe(0x1234567800000000ull, out, 0));
+    EXPECT_EQ(5, out.score);
+}
+
 TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
     // Near-limit sizes must neither wrap to a small table that looks fine nor be attempted.
     const int64_t hugeSizes[] = {std::numeric_limits<int64_t>::max(), int64_t(1) << 40,
@@ -77,7 +92,7 @@ TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
     for (int64_t size : hugeSizes) {
         SCOPED_TRACE(size);
         EXPECT_EQ(0u, TranspositionTable::bucketsForSize(size));
-        TranspositionTable table(size, "DefaultHashTable");
+        TranspositionTable table(size);
         EXPECT_FALSE(table.isAllocated());
         EXPECT_FALSE(table.failureReason.empty());
         EXPECT_EQ(0u, table.bucketCount);

@@ -4,6 +4,7 @@
 // collected, and its end is reported as an exit status, a signal or a timeout, so that a test
 // can tell a hang from a crash. The program is killed when the object goes away.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -46,6 +47,10 @@ public:
     struct Options {
         // Limit of the child's address space in bytes (RLIMIT_AS), 0 for none.
         int64_t addressSpaceLimit = 0;
+        // Limit of the processes and threads of the child's user (RLIMIT_NPROC), 0 for none;
+        // 1 leaves the child no thread beside its own. The limit does not bind root, so a
+        // child of root first becomes the user "nobody" (65534).
+        int64_t processLimit = 0;
     };
 
     explicit EngineProcess(const std::string& path) : EngineProcess(path, Options()) {}
@@ -72,6 +77,10 @@ public:
         struct rlimit limit;
         limit.rlim_cur = static_cast<rlim_t>(options.addressSpaceLimit);
         limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimit);
+        struct rlimit processes;
+        processes.rlim_cur = static_cast<rlim_t>(options.processLimit);
+        processes.rlim_max = static_cast<rlim_t>(options.processLimit);
+        const bool asRoot = geteuid() == 0;
 
         pid = fork();
         if (pid == 0) {
@@ -79,6 +88,13 @@ public:
             dup2(outPipe[1], 1);
             dup2(errPipe[1], 2);
             if (options.addressSpaceLimit > 0) setrlimit(RLIMIT_AS, &limit);
+            if (options.processLimit > 0) {
+                if (asRoot &&
+                    (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                    _exit(126);
+                }
+                setrlimit(RLIMIT_NPROC, &processes);
+            }
             execv(argv[0], argv);
             const char message[] = "EngineProcess: execv failed\n";
             ssize_t ignored = write(2, message, sizeof(message) - 1);

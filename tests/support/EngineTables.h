@@ -9,6 +9,7 @@
 #include "core/Attacks.h"
 #include "core/Random.h"
 #include "core/Squares.h"
+#include "search/SearchController.h"
 
 inline void ensureTables() {
     static const bool ready = [] {
@@ -16,6 +17,10 @@ inline void ensureTables() {
         seedRandom();
         initDistanceTables();
         initBoardTables();
+        // The controller's start-up table is set up on a thread of its own, which the engine
+        // waits for before its first search; tests use the controller directly, so they wait
+        // here (and a test program never ends with that thread unjoined).
+        SearchController::getInstance()->waitForTable();
         return true;
     }();
     (void)ready;

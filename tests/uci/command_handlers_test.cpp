@@ -95,32 +95,35 @@ struct GoFields {
     int64_t wtime, winc, btime, binc;
     int32_t movesToGo, depth;
     int64_t moveTime;
-    bool ponderOrInfinite;
+    bool ponder;
 };
 
-GoFields readFields(const SearchController& c) {
-    return GoFields{c.mode,      c.whiteTime, c.whiteIncrement, c.blackTime,       c.blackIncrement,
-                    c.movesToGo, c.depth,     c.moveTime,       c.ponderOrInfinite};
+GoFields readFields(const SearchLimits& l) {
+    return GoFields{l.mode,      l.whiteTime, l.whiteIncrement, l.blackTime, l.blackIncrement,
+                    l.movesToGo, l.depth,     l.moveTime,       l.ponder};
 }
 
-void writeFields(SearchController& c, const GoFields& f) {
-    c.mode = f.mode;
-    c.whiteTime = f.wtime;
-    c.whiteIncrement = f.winc;
-    c.blackTime = f.btime;
-    c.blackIncrement = f.binc;
-    c.movesToGo = f.movesToGo;
-    c.depth = f.depth;
-    c.moveTime = f.moveTime;
-    c.ponderOrInfinite = f.ponderOrInfinite;
+SearchLimits limitsOf(const GoFields& f) {
+    SearchLimits l;
+    l.mode = f.mode;
+    l.whiteTime = f.wtime;
+    l.whiteIncrement = f.winc;
+    l.blackTime = f.btime;
+    l.blackIncrement = f.binc;
+    l.movesToGo = f.movesToGo;
+    l.depth = f.depth;
+    l.moveTime = f.moveTime;
+    l.ponder = f.ponder;
+    return l;
 }
 }  // namespace
 
 TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
     constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
     constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
-    // Before each line: values that no line below produces.
-    const GoFields before{-9, 11, 12, 13, 14, 15, 16, 17, false};
+    // Before each line: values that no line below produces (and "ponder" from the last line,
+    // which only the word itself sets).
+    const GoFields before{-9, 11, 12, 13, 14, 15, 16, 17, true};
     struct Case {
         std::string line;
         GoFields expected;
@@ -137,7 +140,7 @@ TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
          {0, 1000, 10, 2000, 20, 0, 16, 17, true}},
         {"go depth 4 wtime 300", {0, 300, 0, 0, 0, 0, 16, 17, false}},
         {"go ponder", {5, 11, 12, 13, 14, 15, 16, 17, true}},
-        {"go infinite", {5, 11, 12, 13, 14, 15, 16, 17, true}},
+        {"go infinite", {5, 11, 12, 13, 14, 15, 16, 17, false}},
         {"go depth 7", {1, 11, 12, 13, 14, 15, 7, 17, false}},
         {"go depth", {1, 11, 12, 13, 14, 15, 0, 17, false}},
         {"go depth 4294967297", {1, 11, 12, 13, 14, 15, 1, 17, false}},
@@ -146,7 +149,7 @@ TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
         {"go movetime 99999999999999999999", {3, 11, 12, 13, 14, 15, 16, I64_MAX, false}},
         {"go movestogo 30", {2, 11, 12, 13, 14, 30, 16, 17, false}},
         {"go searchmoves e2e4 d2d4", {4, 11, 12, 13, 14, 15, 16, 17, false}},
-        {"go infinite searchmoves e2e4", {5, 11, 12, 13, 14, 15, 16, 17, true}},
+        {"go infinite searchmoves e2e4", {5, 11, 12, 13, 14, 15, 16, 17, false}},
         {"go btime 5000", {1, 11, 12, 13, 14, 15, 1, 17, false}},
         {"go nodes 1000", {1, 11, 12, 13, 14, 15, 1, 17, false}},
         {"go mate 3", {1, 11, 12, 13, 14, 15, 1, 17, false}},
@@ -156,9 +159,7 @@ TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        writeFields(*controller, before);
-        parseGoLine(*controller, c.line);
-        const GoFields got = readFields(*controller);
+        const GoFields got = readFields(parseGoLine(c.line, limitsOf(before)));
         EXPECT_EQ(c.expected.mode, got.mode);
         EXPECT_EQ(c.expected.wtime, got.wtime);
         EXPECT_EQ(c.expected.winc, got.winc);
@@ -167,7 +168,7 @@ TEST_F(UciHandlers, GoLinesSetTheirFieldsOnly) {
         EXPECT_EQ(c.expected.movesToGo, got.movesToGo);
         EXPECT_EQ(c.expected.depth, got.depth);
         EXPECT_EQ(c.expected.moveTime, got.moveTime);
-        EXPECT_EQ(c.expected.ponderOrInfinite, got.ponderOrInfinite);
+        EXPECT_EQ(c.expected.ponder, got.ponder);
     }
 }
 
@@ -275,6 +276,27 @@ TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
     }
 }
 
+// The refusal names the table actually in use, not the value it was asked for with.
+TEST_F(UciHandlers, RefusedHashNamesTheSizeOfTheTableInUse) {
+    struct Case {
+        std::string value;
+        std::string inUse;
+    };
+    const Case cases[] = {{"-5", "1"}, {"100", "64"}, {"abc", "1"}, {"0", "1"}, {"3", "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        runLine("setoption name Hash value " + c.value, &Uci::handleSetOption);
+        testing::internal::CaptureStderr();
+        const std::string out =
+            runLine("setoption name Hash value 2147483647", &Uci::handleSetOption);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ("info string Hash 2147483647 refused (std::bad_alloc), the table of " + c.inUse +
+                      " MB stays in use\n",
+                  out);
+        EXPECT_EQ(c.inUse, optionValue("Hash"));
+    }
+}
+
 TEST_F(UciHandlers, OtherOptionsAndNames) {
     TranspositionTable* table = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
@@ -306,7 +328,7 @@ TEST_F(UciHandlers, OtherOptionsAndNames) {
 
 TEST_F(UciHandlers, NewGameResetsPositionTableAndLimits) {
     ASSERT_TRUE(controller->setPositionFromMoves("d2d4 d7d5"));
-    writeFields(*controller, GoFields{3, 1, 2, 3, 4, 5, 6, 7, true});
+    controller->limits = limitsOf(GoFields{3, 1, 2, 3, 4, 5, 6, 7, true});
     controller->threadCount = 6;
     TranspositionTable* table = controller->table;
     const uint64_t buckets = table->bucketCount;
@@ -316,7 +338,7 @@ TEST_F(UciHandlers, NewGameResetsPositionTableAndLimits) {
 
     runLine("ucinewgame", &Uci::handleNewGame);
     EXPECT_EQ(keyAfterMoves(""), controller->board.getHashKey());
-    const GoFields got = readFields(*controller);
+    const GoFields got = readFields(controller->limits);
     EXPECT_EQ(0, got.mode);
     EXPECT_EQ(0, got.wtime);
     EXPECT_EQ(0, got.winc);
@@ -325,7 +347,7 @@ TEST_F(UciHandlers, NewGameResetsPositionTableAndLimits) {
     EXPECT_EQ(0, got.movesToGo);
     EXPECT_EQ(5, got.depth);
     EXPECT_EQ(0, got.moveTime);
-    EXPECT_FALSE(got.ponderOrInfinite);
+    EXPECT_FALSE(got.ponder);
     EXPECT_EQ(6, controller->threadCount);
     EXPECT_EQ(savedHashSize, controller->hashSizeMb);
     EXPECT_EQ(table, controller->table);
@@ -339,29 +361,25 @@ TEST_F(UciHandlers, PerftReportsAndKeepsThePosition) {
     struct Case {
         std::string line;
         std::string moves;  // the position it counts
-        int32_t depthField;
         int64_t count;
         bool nodeCountLine;
     };
     const Case cases[] = {
-        {"perft 1", "", 1, 20, true},
-        {"perft 3", "", 3, 8902, true},
-        {"perft 2", "e2e4", 2, 600, true},
-        {"perft", "", 0, 1, false},
-        {"perft 0", "", 0, 1, false},
-        {"perft -1", "", -1, 1, false},
-        {"perft 4294967297", "", 1, 20, true},
-        {"perft 2", "f2f3 e7e5 g2g4 d8h4", 2, 0, true},  // checkmated
+        {"perft 1", "", 20, true},
+        {"perft 3", "", 8902, true},
+        {"perft 2", "e2e4", 600, true},
+        {"perft", "", 1, false},
+        {"perft 0", "", 1, false},
+        {"perft -1", "", 1, false},
+        {"perft 4294967297", "", 20, true},
+        {"perft 2", "f2f3 e7e5 g2g4 d8h4", 0, true},  // checkmated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_TRUE(controller->setPositionFromMoves(c.moves));
         const uint64_t key = controller->board.getHashKey();
-        controller->mode = MODE_CLOCK;
         const std::vector<std::string> lines = splitLines(runLine(c.line, &Uci::handlePerft));
         EXPECT_EQ(key, controller->board.getHashKey());
-        EXPECT_EQ(MODE_DEPTH, controller->mode);
-        EXPECT_EQ(c.depthField, controller->depth);
         const std::string count = std::to_string(c.count);
         if (c.nodeCountLine) {
             ASSERT_EQ(4u, lines.size());

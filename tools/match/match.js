@@ -7,19 +7,57 @@
 //        --games 4 --base 4000 --inc 50
 'use strict';
 
+const fs = require('fs');
 const { spawn } = require('child_process');
-const { Chess } = require('chess.js');
+
+// The referee, loaded once the arguments hold (so that a bad argument is told as such even
+// where `npm ci` has not fetched it yet).
+let Chess = null;
+
+// A refusal of the command line: one line on standard error and exit status 2.
+function refuse(message) {
+    process.stderr.write(`match.js: ${message}\n`);
+    process.exit(2);
+}
 
 function parseArgs(argv) {
     const options = { a: null, b: null, games: 2, base: 4000, inc: 50, maxPlies: 240, grace: 1500 };
+    // The smallest value each number takes: a game needs a clock, an increment may be 0.
+    const least = { games: 1, base: 1, inc: 0, maxPlies: 1, grace: 0 };
     for (let i = 2; i < argv.length; i += 2) {
-        const key = argv[i].replace(/^--/, '');
+        const flag = argv[i];
+        const key = flag.startsWith('--') ? flag.slice(2) : null;
+        if (key === null || !(key in options)) refuse(`unknown argument ${flag} (flags: ${Object.keys(options).map((k) => `--${k}`).join(' ')})`);
+        if (i + 1 >= argv.length) refuse(`${flag} needs a value`);
         const value = argv[i + 1];
-        if (!(key in options)) throw new Error(`unknown option --${key}`);
-        options[key] = key === 'a' || key === 'b' ? value : Number(value);
+        if (key === 'a' || key === 'b') {
+            let stat = null;
+            try {
+                stat = fs.statSync(value);
+                fs.accessSync(value, fs.constants.X_OK);
+            } catch (e) {
+                refuse(stat ? `${flag}: ${value} is not executable` : `${flag}: no program at ${value}`);
+            }
+            if (!stat.isFile()) refuse(`${flag}: no program at ${value}`);
+            options[key] = value;
+        } else {
+            if (!/^\d+$/.test(value) || Number(value) < least[key] || !Number.isSafeInteger(Number(value))) {
+                refuse(`${flag}: '${value}' is not a whole number of at least ${least[key]}`);
+            }
+            options[key] = Number(value);
+        }
     }
-    if (!options.a || !options.b) throw new Error('need --a ENGINE and --b ENGINE');
+    if (!options.a || !options.b) refuse('need --a ENGINE and --b ENGINE');
     return options;
+}
+
+function loadReferee() {
+    try {
+        ({ Chess } = require('chess.js'));
+    } catch (e) {
+        process.stderr.write(`match.js: the referee chess.js is missing: run 'npm ci' in ${__dirname}\n`);
+        process.exit(2);
+    }
 }
 
 // One engine process with a line reader that can wait for a line matching a test.
@@ -38,6 +76,12 @@ class Engine {
         this.proc.stderr.on('data', () => {});
         this.proc.on('exit', (code, signal) => {
             this.exited = { code, signal };
+            this.flushWaiters();
+        });
+        // A program that cannot be started (a wrong architecture, say) fails its game, not the
+        // whole runner.
+        this.proc.on('error', (e) => {
+            if (this.exited === null) this.exited = { code: null, signal: null, error: e.message };
             this.flushWaiters();
         });
         this.proc.stdin.on('error', () => {});
@@ -91,7 +135,9 @@ class Engine {
                 }
                 if (this.exited !== null) {
                     done();
-                    const how = this.exited.signal ? `signal ${this.exited.signal}` : `status ${this.exited.code}`;
+                    const how = this.exited.error
+                        ? `could not start: ${this.exited.error}`
+                        : this.exited.signal ? `signal ${this.exited.signal}` : `status ${this.exited.code}`;
                     reject(new Error(`${this.label} exited (${how}) while waiting for ${what} after '${this.lastCommand}'`));
                 }
             };
@@ -231,6 +277,7 @@ async function playMoves(options, whitePath, blackPath, whiteLabel, blackLabel, 
 
 async function main() {
     const options = parseArgs(process.argv);
+    loadReferee();
     const stats = { maxUsed: 0, maxShare: 0 };
     const table = [];
     let failures = 0;
