@@ -61,4 +61,11 @@ constexpr Move emptyMove = {64, 64, 12, 0, 0};
 
 // Scores: mate at ply p is p - 20000 for the mated side.
 constexpr int32_t MAX_SCORE = 20000;
-constexpr int32_t MATE_BOUND = 19899;  // |score| above this is a mate score
+// No line is longer than this many plies: the search evaluates nodes beyond its maximum ply
+// instead of searching them, so every mate it can prove lies within this range of MAX_SCORE.
+constexpr int32_t MATE_RANGE = 100;
+// The one rule for what a mate score is, used by the table, the pruning, the time control, the
+// aspiration window and the info lines: |score| >= MATE_BOUND. Everything below it is a
+// centipawn score, evaluations included (they stay below it by construction).
+constexpr int32_t MATE_BOUND = MAX_SCORE - MATE_RANGE;
+constexpr bool isMateScore(int32_t score) { return score >= MATE_BOUND || score <= -MATE_BOUND; }

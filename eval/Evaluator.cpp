@@ -17,9 +17,11 @@ inline bool hasBishopPair(const Board& board, Color color) {
     return (bishops & lightSquares) != 0 && (bishops & darkSquares) != 0;
 }
 
+// An evaluation is never a mate score, whatever the material (a board without a king, in
+// tests): it stays below the mate range.
 inline int32_t clampScore(int32_t score) {
-    if (score < -MAX_SCORE) score = -MAX_SCORE;
-    if (score > MAX_SCORE) score = MAX_SCORE;
+    if (score < 1 - MATE_BOUND) score = 1 - MATE_BOUND;
+    if (score > MATE_BOUND - 1) score = MATE_BOUND - 1;
     return score;
 }
 }  // namespace

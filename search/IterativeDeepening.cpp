@@ -88,7 +88,6 @@ void SimplePVSearch::searchOnStartedClock(Board& board) {
     deadlinePassed = false;
 
     lastScore = iterativeDeepening(copy);
-    elapsedMs = currentTimeMs() - startTimeMs;
 }
 
 void SimplePVSearch::buildRootMoves(Board& board) {
@@ -145,12 +144,10 @@ void SimplePVSearch::orderForShortTime(Board& board) {
     MoveList& list = *rootMoves.list;
     const int32_t count = static_cast<int32_t>(list.size);
     Move tableMove = emptyMove;
-    if (controller != nullptr) {
-        TableEntry entry;
-        if (controller->probeTableEntry(board.getHashKey(), entry, 0)) {
-            tableMove.from = entry.from;
-            tableMove.to = entry.to;
-        }
+    TableEntry entry;
+    if (probeTable(board.getHashKey(), entry, 0)) {
+        tableMove.from = entry.from;
+        tableMove.to = entry.to;
     }
     int32_t group[MAX_MOVES];
     int32_t gain[MAX_MOVES];
@@ -199,7 +196,7 @@ bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& b
 
     // A mate found is not improved by searching deeper, nor a draw score that has held for
     // 25 iterations.
-    if (absolute(score) > MATE_BOUND) return true;
+    if (isMateScore(score)) return true;
     int32_t equal = 0;
     for (int32_t j = k - 1; j >= 1 && record.scores[j] == score; --j) equal++;
     if (equal > 24 && score == 0) return true;
@@ -258,7 +255,12 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     buildRootMoves(board);
     MoveList& list = *rootMoves.list;
 
-    int32_t lastStarted = 0;
+    // The last line reports the iteration whose score and line it shows, with that iteration's
+    // depth, selective depth and window, not those of an iteration cut short after it.
+    int32_t completedDepth = 0;
+    int32_t completedSelDepth = 0;
+    int32_t completedAlpha = alpha;
+    int32_t completedBeta = beta;
     if (list.size > 0) {
         preorderRootMoves(board);
 
@@ -273,13 +275,16 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         // limits are clamped.
         const int32_t lastIteration = maxDepth < MAX_ITERATIONS ? maxDepth : MAX_ITERATIONS;
         for (int32_t k = 1; k <= lastIteration; ++k) {
-            lastStarted = k;
             currentPv.clear();
             selDepth = 0;
 
             // Step 3a: from the sixth iteration on, a window around the last score whose width
             // follows how much the scores have moved; mate scores get the full window.
-            if (k > 5 && record.scores[k - 1] >= -1999 && record.scores[k - 1] <= 1999) {
+            if (k > 5 && isMateScore(record.scores[k - 1])) {
+                aspirationDelta = 0;
+                alpha = -MAX_SCORE;
+                beta = MAX_SCORE;
+            } else if (k > 5) {
                 const int32_t last = record.scores[k - 1];
                 aspirationDelta =
                     aspirationHalfWidth(last, record.scores[k - 2], record.scores[k - 3]);
@@ -299,6 +304,10 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
                 bestMove = currentPv.moves[0];
                 ponderMove = currentPv.length >= 2 ? currentPv.moves[1] : emptyMove;
                 completedPv = currentPv;
+                completedDepth = k;
+                completedSelDepth = selDepth;
+                completedAlpha = alpha;
+                completedBeta = beta;
             }
             record.scores[k] = score;
 
@@ -315,7 +324,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
     // told to, however the search ended.
     printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
-              lastStarted, selDepth, alpha, beta);
+              completedDepth, completedSelDepth, completedAlpha, completedBeta);
     if (controller != nullptr) controller->waitForRelease();
     writeBestMove(board, bestMove, ponderMove);
     return bestMove.from == NO_SQUARE ? 0 : bestMove.score;

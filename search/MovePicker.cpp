@@ -29,9 +29,12 @@ constexpr Bitboard RANK_2_MASK = 0x000000000000FF00ULL;
 constexpr Bitboard RANK_7_MASK = 0x00FF000000000000ULL;
 constexpr int32_t NO_KEY = -1;
 
-// Two moves are the same for the selection when their squares are equal; the promotion piece
-// is not compared.
-inline int32_t squaresKey(const Move& move) { return move.from + 64 * move.to; }
+// Two moves are the same for the selection when their squares and their promotion piece are
+// equal: a queen promotion handed out early must not hide the knight, rook and bishop
+// promotions on the same squares (the fork, the mate or the way around a stalemate).
+inline int32_t moveKey(const Move& move) {
+    return move.from + 64 * move.to + 4096 * move.promotion;
+}
 
 inline bool onBoard(const Move& move) {
     return static_cast<uint32_t>(move.from) < 64U && static_cast<uint32_t>(move.to) < 64U;
@@ -53,7 +56,7 @@ MovePicker::MovePicker(const SimplePVSearch& search, const Board& board, const M
       moves() {}
 
 inline bool MovePicker::wasHandedOutEarly(const Move& move) const {
-    const int32_t key = squaresKey(move);
+    const int32_t key = moveKey(move);
     return key == earlyMoveKeys[0] || key == earlyMoveKeys[1] || key == earlyMoveKeys[2];
 }
 
@@ -218,7 +221,7 @@ const Move& MovePicker::next() {
             case STAGE_HASH_MOVE:
                 stage = inCheck ? STAGE_GENERATE_EVASIONS : STAGE_GENERATE_CAPTURES;
                 if (onBoard(hashMove) && board.isPseudoLegal(hashMove)) {
-                    earlyMoveKeys[0] = squaresKey(hashMove);
+                    earlyMoveKeys[0] = moveKey(hashMove);
                     return hashMove;
                 }
                 break;
@@ -247,7 +250,7 @@ const Move& MovePicker::next() {
                 const int32_t slot = stage - STAGE_FIRST_KILLER;
                 stage = stage + 1;
                 if (killers != nullptr && isKillerPlayable(killers[slot])) {
-                    earlyMoveKeys[1 + slot] = squaresKey(killers[slot]);
+                    earlyMoveKeys[1 + slot] = moveKey(killers[slot]);
                     return killers[slot];
                 }
                 break;

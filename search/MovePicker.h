@@ -44,8 +44,9 @@ extern const int32_t moveBonusByType[11];
 // the pick hint of the best-first selection: every change of the list's scores or order must
 // withdraw that hint, which the scoring here and the list-order walk do.
 struct MovePicker {
-    // `hashMove` and the killers are read where they are (the returned references are theirs),
-    // so both must outlive the picker; killers are used only for plies 0..MAX_PLY.
+    // The hash move is kept by value (callers hand in temporaries such as hashMoveFrom(entry));
+    // the killers are read where they are (the returned references are theirs), so the search
+    // object must outlive the picker; killers are used only for plies 0..MAX_PLY.
     MovePicker(const SimplePVSearch& search, const Board& board, const Move& hashMove, bool inCheck,
                int32_t ply, PickMode mode);
 
@@ -55,14 +56,15 @@ struct MovePicker {
 
     const SimplePVSearch& search;  // the history (quiet scores) and the exchange evaluator
     const Board& board;
-    const Move& hashMove;
+    const Move hashMove;
     const Move* killers;  // this ply's two killers, nullptr outside the killer table
     PickMode mode;
     bool inCheck;
     MoveStage stage;
     // The moves handed out before anything was generated (hash move, first and second killer),
-    // each as from + 64 * to, -1 for none. The picking stages skip exactly these, so a stored
-    // move that was refused never hides a generated one.
+    // each as from + 64 * to + 4096 * promotion, -1 for none. The picking stages skip exactly
+    // these, so a stored move that was refused never hides a generated one, nor a promotion
+    // the other promotions on its squares.
     int32_t earlyMoveKeys[3];
     MoveIterator moves;  // the generated moves, scored from the cursor on as each stage adds them
 

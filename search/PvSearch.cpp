@@ -36,7 +36,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
     // Step 4: the table gives only the move to try first: a principal variation node takes no
     // cut-off from it, so that the line it reports is searched in full.
     TableEntry entry;
-    if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+    if (probeTable(key, entry, ply)) hashMove = hashMoveFrom(entry);
 
     const bool inCheck = info.inCheck;
 
@@ -44,7 +44,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
     // node finds one, since ordering matters most on the principal variation.
     if (depth > 3 && hashMove.from == NO_SQUARE && !inCheck) {
         searchPv(board, info, alpha, beta, depth - 2, ply, pv);
-        if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+        if (probeTable(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
     // Step 6: the move loop: the first legal move with the full window, the others with a zero
@@ -91,8 +91,7 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
             updatePv(pv, childPv, move);
             updateKillers(board, move, ply);
             if (made.quiet) addHistory(made.moved, move.to, depth);
-            Move stored = move;
-            controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
+            storeTable(key, score, depth, ply, BOUND_LOWER, move);
             return score;
         }
         keepBest(score, move, childPv, best, alpha, bestMove, pv);
@@ -103,11 +102,9 @@ int32_t SimplePVSearch::searchPv(Board& board, NodeInfo& info, int32_t alpha, in
     if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
 
     if (best > entryAlpha) {
-        Move stored = bestMove;
-        controller->storeTableEntry(key, best, depth, ply, BOUND_EXACT, stored);
+        storeTable(key, best, depth, ply, BOUND_EXACT, bestMove);
     } else {
-        Move stored = emptyMove;
-        controller->storeTableEntry(key, best, depth, ply, BOUND_UPPER, stored);
+        storeTable(key, best, depth, ply, BOUND_UPPER, emptyMove);
     }
     return best;
 }

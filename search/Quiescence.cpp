@@ -20,23 +20,21 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     if (board.isDrawn()) return 0;
     if (ply > MAX_SEARCH_PLY) return evaluator.evaluate(board, alpha, beta);
 
-    Move hashMove = ::emptyMove;
+    Move hashMove = emptyMove;
     const uint64_t key = board.getHashKey();
     const int32_t entryAlpha = alpha;
 
     // Step 2: the table: its move is tried first, and off the principal variation a bound of
     // at least this depth that settles the window ends the node.
-    if (controller != nullptr) {
-        TableEntry entry;
-        if (controller->probeTableEntry(key, entry, ply)) {
-            hashMove = Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
-            const int32_t score = entry.score;
-            if (entry.depth >= depth && (entry.bound & BOUND_LOWER) != 0 && score >= beta) {
-                if (!pvNode) return score;
-            } else if (entry.depth >= depth && (entry.bound & BOUND_UPPER) != 0 &&
-                       score <= entryAlpha) {
-                if (!pvNode) return score;
-            }
+    TableEntry entry;
+    if (probeTable(key, entry, ply)) {
+        hashMove = Move{entry.from, entry.to, entry.promotion, 0, TYPE_HASH};
+        const int32_t score = entry.score;
+        if (entry.depth >= depth && (entry.bound & BOUND_LOWER) != 0 && score >= beta) {
+            if (!pvNode) return score;
+        } else if (entry.depth >= depth && (entry.bound & BOUND_UPPER) != 0 &&
+                   score <= entryAlpha) {
+            if (!pvNode) return score;
         }
     }
 
@@ -68,7 +66,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     MovePicker picker(*this, board, hashMove, inCheck, ply, PICK_CAPTURES_ONLY);
     UndoRecord undo;
     int32_t legalCount = 0;
-    Move bestMove = ::emptyMove;
+    Move bestMove = emptyMove;
 
     for (;;) {
         const Move& move = picker.next();
@@ -90,10 +88,7 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
         if (shouldStop()) return 0;
         // Step 5: a fail high ends the node and is stored as a lower bound.
         if (score >= beta) {
-            if (controller != nullptr) {
-                Move stored = move;
-                controller->storeTableEntry(key, score, storedDepth, ply, BOUND_LOWER, stored);
-            }
+            storeTable(key, score, storedDepth, ply, BOUND_LOWER, move);
             return score;
         }
         keepBest(score, move, childPv, best, alpha, bestMove, pv);
@@ -103,16 +98,10 @@ int32_t SimplePVSearch::searchQuiescence(Board& board, NodeInfo& info, int32_t a
     // check this is no stalemate test: the stand-pat score stays. The result is stored, exact
     // when a move raised alpha.
     if (legalCount == 0 && inCheck) return ply - MAX_SCORE;
-    if (controller != nullptr) {
-        // The store may write the entry's kept move back into the move it is given: always a
-        // local copy, never the shared empty move.
-        if (best > entryAlpha) {
-            Move stored = bestMove;
-            controller->storeTableEntry(key, best, storedDepth, ply, BOUND_EXACT, stored);
-        } else {
-            Move none = ::emptyMove;
-            controller->storeTableEntry(key, best, storedDepth, ply, BOUND_UPPER, none);
-        }
+    if (best > entryAlpha) {
+        storeTable(key, best, storedDepth, ply, BOUND_EXACT, bestMove);
+    } else {
+        storeTable(key, best, storedDepth, ply, BOUND_UPPER, emptyMove);
     }
     return best;
 }

@@ -1,5 +1,6 @@
 // The top of the tree: one pass (or several, after a fail low) over the root moves per
 // iteration, with the aspiration window widened in place, and the "info" lines that report it.
+#include <cassert>
 #include <string>
 
 #include "core/Output.h"
@@ -16,6 +17,14 @@ namespace {
 int64_t wideningStep(int32_t delta, int32_t count) {
     const int64_t base = delta > 0 ? delta : 0;
     return base << (count < 32 ? count : 32);
+}
+
+// The score a fail high reports. A mate score beyond a beta that is no mate score is the
+// distance of whichever mating line refuted the window first, often a slow one pieced together
+// from table entries, not the mate the position has: the line says what was proved, that the
+// score is at least beta, until a window in the mate range measures the mate itself.
+int32_t failHighReport(int32_t score, int32_t beta) {
+    return isMateScore(score) && !isMateScore(beta) ? beta : score;
 }
 
 }  // namespace
@@ -39,9 +48,10 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
     const bool rootCheck = inCheck;
     int32_t failHighCount = 0;
     int32_t failLowCount = 0;
+    // The driver runs no iteration without root moves (mate and stalemate are answered before
+    // any); an empty list would fail low for ever.
     MoveList& list = *rootMoves.list;
-
-    if (list.size == 0) return rootCheck ? -MAX_SCORE + ply : 0;
+    assert(list.size > 0);
 
     for (;;) {
         // Step 1: the order of the pass: by score, which only the moves that raised alpha keep
@@ -111,8 +121,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (score >= b && b < MAX_SCORE) {
                     move.score = score;
                     updatePv(pv, childPv, move);
-                    printInfo(pv, score, currentTimeMs() - startTimeMs, tableFillOf(controller),
-                              depth, selDepth, a, b);
+                    printInfo(pv, failHighReport(score, b), currentTimeMs() - startTimeMs,
+                              tableFillOf(controller), depth, selDepth, a, b);
                     const int64_t raised =
                         static_cast<int64_t>(b) + wideningStep(aspirationDelta, failHighCount);
                     b = raised < MAX_SCORE ? static_cast<int32_t>(raised) : MAX_SCORE;
@@ -162,7 +172,7 @@ void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int6
     if (!outputEnabled || pv.length <= 0 || pv.moves[0].from == NO_SQUARE) return;
 
     std::string scoreText;
-    if (score > 19700 || score < -19700) {
+    if (isMateScore(score)) {
         const int32_t moves = score > 0 ? (20001 - score) / 2 : (-20000 - score) / 2;
         scoreText = "mate " + std::to_string(moves);
     } else {

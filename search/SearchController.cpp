@@ -55,10 +55,9 @@ SearchController::SearchController()
     globalSearch.controller = this;
 }
 
-bool SearchController::storeTableEntry(uint64_t key, int32_t score, int32_t depthLeft, int32_t ply,
-                                       uint8_t bound, Move& move) {
-    if (table == nullptr) return true;
-    return table->store(key, score, depthLeft, ply, bound, move);
+void SearchController::storeTableEntry(uint64_t key, int32_t score, int32_t depthLeft, int32_t ply,
+                                       uint8_t bound, const Move& move) {
+    if (table != nullptr) table->store(key, score, depthLeft, ply, bound, move);
 }
 
 bool SearchController::probeTableEntry(uint64_t key, TableEntry& out, int32_t ply) {

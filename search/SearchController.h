@@ -33,8 +33,8 @@ public:
     static SearchController* getInstance();
 
     // Table access for the node searches.
-    bool storeTableEntry(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
-                         Move& move);
+    void storeTableEntry(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+                         const Move& move);
     bool probeTableEntry(uint64_t key, TableEntry& out, int32_t ply);
     void prefetchTableEntry(uint64_t key) const {
         if (table != nullptr) table->prefetch(key);

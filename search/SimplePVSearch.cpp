@@ -18,7 +18,6 @@ SimplePVSearch::SimplePVSearch()
       timeBudgetMs(0),
       startTimeMs(0),
       clockStartMs(0),
-      elapsedMs(0),
       fixedDepth(false),
       infinite(false),
       nodes(0),
@@ -26,13 +25,12 @@ SimplePVSearch::SimplePVSearch()
       deadlinePassed(false),
       rootMoves(),
       controller(nullptr),
-      emptyMove(::emptyMove),
       rootInCheck(false),
       selDepth(0),
       aspirationDelta(0) {
     for (auto& slots : killers) {
-        slots[0] = ::emptyMove;
-        slots[1] = ::emptyMove;
+        slots[0] = emptyMove;
+        slots[1] = emptyMove;
     }
     for (int64_t& count : rootNodeCounts) count = 0;
     for (auto& row : history) {
@@ -56,6 +54,17 @@ bool SimplePVSearch::shouldStop() {
 bool SimplePVSearch::stopSeen() const {
     return deadlinePassed ||
            (controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed));
+}
+
+bool SimplePVSearch::probeTable(uint64_t key, TableEntry& out, int32_t ply) {
+    if (controller != nullptr) return controller->probeTableEntry(key, out, ply);
+    out = TableEntry{0, -MAX_SCORE, -80, 0, NO_SQUARE, NO_SQUARE, EMPTY, 0};
+    return false;
+}
+
+void SimplePVSearch::storeTable(uint64_t key, int32_t score, int32_t depth, int32_t ply,
+                                uint8_t bound, const Move& move) {
+    if (controller != nullptr) controller->storeTableEntry(key, score, depth, ply, bound, move);
 }
 
 int64_t SimplePVSearch::currentTimeMs() const { return monotonicMillis(); }

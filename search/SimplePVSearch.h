@@ -9,6 +9,7 @@
 #include "board/MoveIterator.h"
 #include "eval/Evaluator.h"
 #include "search/TimeManager.h"
+#include "search/TranspositionTable.h"
 
 class SearchController;
 struct MovePicker;
@@ -20,6 +21,8 @@ constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static eval
 // The score of a root move whose pre-ordering value was cut short by a stop: below every score a
 // finished quiescence search can give, so such a move never sorts above one valued in full.
 constexpr int32_t UNVALUED_ROOT_SCORE = -MAX_SCORE - 1;
+// A mate at the deepest searched ply (one past MAX_SEARCH_PLY) must still be a mate score.
+static_assert(MAX_SEARCH_PLY + 1 <= MATE_RANGE, "mates of the deepest plies leave the mate range");
 
 // History entries stay at or below this: when a cut-off would pass it the whole table is
 // halved, which keeps the order of the entries and leaves ample room below INT32_MAX for the
@@ -92,6 +95,11 @@ public:
     // Whether the search has been stopped, by the flag or by a deadline that the clock test
     // has seen pass; reads no clock.
     bool stopSeen() const;
+    // The table as every node search reaches it: through the controller, and a search object
+    // without one (tests of a single node search) searches without a table, every probe a miss.
+    bool probeTable(uint64_t key, TableEntry& out, int32_t ply);
+    void storeTable(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+                    const Move& move);
     int64_t currentTimeMs() const;
     // Time spent as the time control counts it: since the go line, or since "ponderhit".
     int64_t clockElapsedMs() const;
@@ -152,7 +160,6 @@ public:
     std::atomic<int64_t> timeBudgetMs;
     int64_t startTimeMs;
     std::atomic<int64_t> clockStartMs;  // the time control counts from here (ms)
-    int64_t elapsedMs;
     bool fixedDepth;
     std::atomic<bool> infinite;
     int64_t nodes;
@@ -168,7 +175,6 @@ public:
     int32_t history[13][64];
     Evaluator evaluator;
     SearchController* controller;
-    Move emptyMove;
     bool rootInCheck;
     int32_t selDepth;
     int32_t aspirationDelta;

@@ -48,6 +48,18 @@ void* mapZeroedTable(uint64_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+// A stored mate distance counted from the probing node's root. A distance that the root's ply
+// takes beyond the mate range (a mate found through entries of earlier, deeper visits) is no
+// provable mate from this root: it becomes the largest score short of one, a win whose length
+// is unknown. Left as it was it would read as a plain score just below the mate range, stored
+// again without the ply adjustment, and drift further with every reuse.
+int32_t scoreFromTable(int32_t stored, int32_t ply) {
+    if (!isMateScore(stored)) return stored;
+    const int32_t score = stored > 0 ? stored - ply : stored + ply;
+    if (isMateScore(score)) return score;
+    return score > 0 ? MATE_BOUND - 1 : 1 - MATE_BOUND;
+}
+
 int16_t toInt16(int32_t value) {
     if (value > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
     if (value < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
@@ -187,32 +199,22 @@ void TranspositionTable::clear() {
     });
 }
 
-bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply,
-                               uint8_t bound, Move& move) {
-    if (buckets == nullptr) return true;
+void TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32_t ply,
+                               uint8_t bound, const Move& move) {
+    if (buckets == nullptr) return;
     // Mate scores are kept as distances from the storing node so that a probe from another ply
     // can turn them back into distances from its own root.
-    if (score > MATE_BOUND) {
-        score += ply;
-    } else if (score < -MATE_BOUND) {
-        score -= ply;
-    }
+    if (isMateScore(score)) score += score > 0 ? ply : -ply;
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
-    TableEntry* entries = buckets[lock & indexMask].entries;
+    TableEntry* entries = bucketOf(key)->entries;
     const int16_t storedScore = toInt16(score);
     const int16_t storedDepth = toInt16(depth);
 
     for (int32_t i = 0; i < 4; i++) {
         TableEntry& target = entries[i];
         if (target.lock != 0 && target.lock != lock) continue;
-        if (move.from == NO_SQUARE) {
-            // No move of its own: the caller gets back what the entry holds, as its hash move.
-            move.from = target.from;
-            move.to = target.to;
-            move.promotion = target.promotion;
-            move.score = 0;
-            move.type = TYPE_HASH;
-        } else {
+        // Without a move of its own the store keeps the move the entry holds.
+        if (move.from != NO_SQUARE) {
             target.from = static_cast<uint8_t>(move.from);
             target.to = static_cast<uint8_t>(move.to);
             target.promotion = static_cast<uint8_t>(move.promotion);
@@ -223,7 +225,7 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
         target.bound = bound;
         target.age = age;
         storeCount++;
-        return true;
+        return;
     }
 
     // Older searches go first; within the same generation the shallowest result goes, the
@@ -247,21 +249,16 @@ bool TranspositionTable::store(uint64_t key, int32_t score, int32_t depth, int32
     target.to = static_cast<uint8_t>(move.to);
     target.promotion = static_cast<uint8_t>(move.promotion);
     storeCount++;
-    return true;
 }
 
 bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const {
     const uint32_t lock = static_cast<uint32_t>(key >> 32);
     if (buckets != nullptr) {
-        const TableEntry* entries = buckets[lock & indexMask].entries;
+        const TableEntry* entries = bucketOf(key)->entries;
         for (int32_t i = 0; i < 4; i++) {
             if (entries[i].lock != lock) continue;
             out = entries[i];
-            if (out.score > MATE_BOUND) {
-                out.score = toInt16(out.score - ply);
-            } else if (out.score < -MATE_BOUND) {
-                out.score = toInt16(out.score + ply);
-            }
+            out.score = toInt16(scoreFromTable(out.score, ply));
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Positions remembered across the nodes of a search and across searches: buckets of four
-// entries selected and locked by the upper half of the Zobrist key.
+// entries, the bucket selected by the lower half of the Zobrist key and the entry locked by the
+// upper half.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -46,12 +47,13 @@ public:
     // not set up in the background.
     void waitUntilReady();
     void clear();
-    bool store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound, Move& move);
+    // An empty move (from 64) keeps the move of an entry that already belongs to the key.
+    void store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,
+               const Move& move);
     bool probe(uint64_t key, TableEntry& out, int32_t ply) const;
     // Starts loading the bucket of `key`, so that a probe made a little later finds it cached.
     void prefetch(uint64_t key) const {
-        if (buckets != nullptr)
-            __builtin_prefetch(&buckets[static_cast<uint32_t>(key >> 32) & indexMask]);
+        if (buckets != nullptr) __builtin_prefetch(bucketOf(key));
     }
     int32_t fillPermill() const;
 
@@ -70,6 +72,14 @@ public:
     std::string failureReason;  // set when the allocation failed
 
 private:
+    // The index and the lock come from different halves of the key, so that a probe compares
+    // 32 bits that the bucket has not already decided, at every size: two positions are taken
+    // for each other only when their keys agree in 32 + log2(buckets) bits. (A table of more
+    // than 2^32 buckets would use only its first 2^32.)
+    TableBucket* bucketOf(uint64_t key) const {
+        return &buckets[static_cast<uint32_t>(key) & indexMask];
+    }
+
     // Fresh pages are slow to fault in (the kernel zeroes each one, about a second per
     // gigabyte on one core here): a search that met them would stall before its first clock
     // check. So every page is touched up front, on several threads; in the background set-up

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t MATE_BAND = 19900;  // beyond this |beta| the pruning rules are switched off
-
 // Knights, bishops, rooks or queens of either colour: without them a null move is unsafe
 // (zugzwang is the rule in pawn endings).
 bool hasNonPawnMaterial(const Board& board) {
@@ -38,9 +36,8 @@ bool SimplePVSearch::nullMoveCuts(Board& board, int32_t beta, int32_t depth, int
     }
     if (value < beta) return false;
     // A mate found after passing proves nothing about the real moves: report beta.
-    result = value > MATE_BOUND ? beta : value;
-    Move stored = emptyMove;
-    controller->storeTableEntry(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, stored);
+    result = isMateScore(value) ? beta : value;
+    storeTable(key, result, depth, ply, BOUND_LOWER | BOUND_NULL, emptyMove);
     return true;
 }
 
@@ -89,7 +86,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // Step 3: table cut-off: an entry of at least this depth whose bound settles the zero
     // window ends the node.
     TableEntry entry;
-    if (controller->probeTableEntry(key, entry, ply)) {
+    if (probeTable(key, entry, ply)) {
         // A null-move result is no proof where null moves are not allowed; its move still helps.
         const bool usable = entry.depth >= depth && (allowNull || (entry.bound & BOUND_NULL) == 0);
         if (usable) {
@@ -104,7 +101,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // a pawn one step from promotion (its swing is beyond any margin).
     const bool inCheck = info.inCheck;
     const int32_t eval = inCheck ? -MAX_SCORE : evaluator.evaluate(board, beta - 1, beta);
-    const bool betaInMateBand = beta > MATE_BAND || beta < -MATE_BAND;
+    const bool betaInMateBand = isMateScore(beta);
     const bool pawnOnSeventh = board.hasPawnOnSeventh();
 
     // Step 5: razoring. Near the leaves, an evaluation far below beta (150 + 175 per ply) is
@@ -144,7 +141,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // fail high first searches itself at half depth, for the move to try first.
     if (depth > 7 && hashMove.from == NO_SQUARE && !inCheck && eval >= beta - 260) {
         searchZeroWindow(board, info, beta, depth / 2, ply, pv, false);
-        if (controller->probeTableEntry(key, entry, ply)) hashMove = hashMoveFrom(entry);
+        if (probeTable(key, entry, ply)) hashMove = hashMoveFrom(entry);
     }
 
     // Step 9: the move loop.
@@ -169,7 +166,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
         // evaluation plus 150 per ply stays below beta, which then counts as the best score.
         if (move.type == TYPE_QUIET && depth <= 3 && !inCheck && !givesCheck && !passed &&
             !board.hasPawnOnSeventh()) {
-            if (legal > lateMoveLimit && best <= MATE_BAND && best >= -MATE_BAND) {
+            if (legal > lateMoveLimit && !isMateScore(best)) {
                 board.unmakeMove(made.undo);
                 continue;
             }
@@ -210,8 +207,7 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
             updateKillers(board, move, ply);
             addHistory(moved, move.to, depth);
         }
-        Move stored = move;
-        controller->storeTableEntry(key, score, depth, ply, BOUND_LOWER, stored);
+        storeTable(key, score, depth, ply, BOUND_LOWER, move);
         return score;
     }
 
@@ -219,7 +215,6 @@ int32_t SimplePVSearch::searchZeroWindow(Board& board, NodeInfo& info, int32_t b
     // best score is stored as an upper bound.
     if (legal == 0) return inCheck ? ply - MAX_SCORE : 0;
 
-    Move stored = emptyMove;
-    controller->storeTableEntry(key, best, depth, ply, BOUND_UPPER, stored);
+    storeTable(key, best, depth, ply, BOUND_UPPER, emptyMove);
     return best;
 }

@@ -13,6 +13,9 @@ read the ratios, not the absolute figures). Sections, all by default, or some wi
            with its range; --runs repeats it and sums up over the runs;
   perft    leaves per second on the standard positions, against Debian's ethereal-chess perft;
   startup  the time from "uci" to "uciok" and the peak memory of a search session;
+  table    the false-hit rate of the transposition table at 16, 128, 1024 and 4096 MB: the
+           engine's own table filled with random keys and probed with 2 million others, by the
+           program table_false_hits that the build puts beside engine64;
   clock    the wall time from "go" to "bestmove" on very short clocks ("go wtime C btime C" for
            C = 5, 10, 20, 50 ms, and "go movetime 50") over a set of positions, --clock-trials
            each, with a cleared table (after "ucinewgame") and a warm one (straight after);
@@ -37,7 +40,7 @@ from ucipipe import ArgumentParser, Engine, EngineError, positive_float, positiv
 
 ETHEREAL = "/usr/games/ethereal-chess"
 GLAURUNG = "/usr/games/glaurung"
-SECTIONS = ("hash", "search", "perft", "startup", "clock")
+SECTIONS = ("hash", "search", "perft", "startup", "table", "clock")
 
 PERFT_POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
@@ -394,6 +397,26 @@ def clock_section(programs, trials, timeout):
               f"{agreeing} of {compared} searches ({100.0 * agreeing / max(compared, 1):.0f}%)")
 
 
+def table_section(engine64):
+    tool = os.path.join(os.path.dirname(os.path.abspath(engine64)), "table_false_hits")
+    print("table (false hits: random keys never stored, found in a table full of others)")
+    if not os.access(tool, os.X_OK):
+        raise EngineError(f"{tool} is missing: build the target table_false_hits")
+    # Filling 4096 MB takes a few tens of seconds; the bound only ends a hang.
+    result = subprocess.run([tool, "2000000"] + [str(size) for size in HASH_SIZES],
+                            capture_output=True, text=True, timeout=1800,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise EngineError(f"{tool} failed: {result.stderr.strip()}")
+    rates = []
+    for line in result.stdout.splitlines():
+        print(f"  {line}", flush=True)
+        if line.endswith("%)"):
+            rates.append(float(line.rsplit("(", 1)[1].rstrip("%)")))
+    if rates:
+        print(f"  highest rate {max(rates):.5f}% (target <= 0.001%)")
+
+
 def main(argv):
     parser = ArgumentParser(prog="benchmark.py", description=__doc__,
                             formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -433,6 +456,8 @@ def main(argv):
                                args.timeout)
             elif section == "perft":
                 perft_section(args.engine64, args.engine32, args.timeout)
+            elif section == "table":
+                table_section(args.engine64)
             elif section == "startup":
                 startup_section(ours, args.timeout)
             else:

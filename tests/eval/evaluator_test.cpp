@@ -360,7 +360,7 @@ TEST_F(EvalTest, EvalBoardWithoutEnemyKingSkipsKingTerms) {
     EXPECT_EQ(evaluator.evaluateMobility(board, WHITE, kingAttack), 17);
     EXPECT_EQ(kingAttack, 0);
     const int32_t score = evaluator.evaluate(board, -20000, 20000);
-    EXPECT_EQ(score, 20000);  // a missing king is 20000 of material: clamped
+    EXPECT_EQ(score, MATE_BOUND - 1);  // 20000 of material for the missing king: no mate score
 
     Board race;
     ASSERT_TRUE(loadFen(race, "8/8/8/3k3P/8/8/8/K7 w - - 0 1"));

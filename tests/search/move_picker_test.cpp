@@ -48,9 +48,9 @@ std::vector<std::string> texts(const std::vector<Move>& moves) {
     return out;
 }
 
-// What the selection must hand out: every move of `reference` once, except the other
-// promotions on the squares of a promotion handed out before generation (moves are the same
-// for the selection when their squares are), plus the early moves themselves.
+// What the selection must hand out: every move of `reference` once (a promotion handed out
+// before generation hides none of the other promotions on its squares), plus the early moves
+// themselves.
 // `extraEarlyAllowed`: an early move may lie outside the reference (a hash move that is no
 // evasion, a quiet hash move in quiescence).
 void expectEachOnce(const std::vector<Move>& got, std::vector<MoveTriple> reference,
@@ -62,14 +62,6 @@ void expectEachOnce(const std::vector<Move>& got, std::vector<MoveTriple> refere
             reference.push_back(triple(e));
             std::sort(reference.begin(), reference.end());
         }
-        if (e.promotion == EMPTY) continue;
-        reference.erase(std::remove_if(reference.begin(), reference.end(),
-                                       [&](const MoveTriple& t) {
-                                           return std::get<0>(t) == e.from &&
-                                                  std::get<1>(t) == e.to &&
-                                                  std::get<2>(t) != e.promotion;
-                                       }),
-                        reference.end());
     }
     std::vector<MoveTriple> gotTriples;
     for (const Move& m : got) gotTriples.push_back(triple(m));
@@ -167,9 +159,10 @@ TEST(SearchMoveOrdering, SelectionReturnsReferencesToTheStoredMoves) {
     Board board = boardFromFen(ORDER_FEN);
     auto search = std::make_unique<SimplePVSearch>();
     setKillers(*search, 0, moveFrom("a3b4"), moveFrom("h3g1"));
-    Move hash = hashMoveOf("a1d1", WHITE);
-    MovePicker picker(*search, board, hash, false, 0, PICK_ALL);
-    EXPECT_EQ(&hash, &picker.next());
+    // The hash move is the picker's own copy: a temporary handed in may go at once.
+    MovePicker picker(*search, board, hashMoveOf("a1d1", WHITE), false, 0, PICK_ALL);
+    EXPECT_EQ(&picker.hashMove, &picker.next());
+    EXPECT_EQ("a1d1", moveText(picker.hashMove));
     for (int32_t i = 0; i < 12; ++i) picker.next();
     EXPECT_EQ(&search->killers[0][0], &picker.next());
     EXPECT_EQ(&search->killers[0][1], &picker.next());
@@ -212,9 +205,14 @@ TEST(SearchMoveOrdering, StaleStoredMovesNeverHideOrRepeatAMove) {
          "", "e5d6", "e1d1", {"e5d6", "e1d1"}, {}, ""},
         {"castling killer without the right", "1k6/8/8/8/8/8/8/4K2R w - - 0 1",
          "", "e1g1", "", {}, {}, ""},
-        // A promotion handed out first makes the other promotions on its squares the same move.
-        {"promotion hash move", "1k6/4P3/8/8/8/8/8/4K2R w - - 0 1",
-         "e7e8q", "", "", {"e7e8q"}, {"e7e8n", "e7e8r", "e7e8b"}, ""},
+        // A promotion handed out first hides none of the other promotions on its squares.
+        {"queen promotion hash move", "1k6/4P3/8/8/8/8/8/4K2R w - - 0 1",
+         "e7e8q", "", "", {"e7e8q"}, {}, ""},
+        {"knight promotion hash move", "1k6/4P3/8/8/8/8/8/4K2R w - - 0 1",
+         "e7e8n", "", "", {"e7e8n"}, {}, ""},
+        // A capture promotion as the hash move.
+        {"capture promotion hash move", "1k1r4/4P3/8/8/8/8/8/4K2R w - - 0 1",
+         "e7d8q", "", "", {"e7d8q"}, {}, ""},
     };
     // clang-format on
     for (const StaleCase& c : cases) {

@@ -223,6 +223,5 @@ TEST(SearchQuiescence, TableEntriesItWritesAndTheCutsItTakes) {
     runQuiescence(*search, quiet, high, high + 1, 0, 4, false);
     ASSERT_TRUE(controller->probeTableEntry(quiet.getHashKey(), entry, 4));
     EXPECT_EQ(0, entry.depth) << "no cut at the first quiescence ply: searched and stored again";
-    EXPECT_EQ(NO_SQUARE, search->emptyMove.from) << "the shared empty move was written";
     controller->clearTable();
 }

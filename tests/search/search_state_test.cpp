@@ -25,8 +25,6 @@ TEST(SearchState, FreshObjectState) {
     EXPECT_FALSE(search->deadlinePassed);
     EXPECT_EQ(0, search->getLastScore());
     EXPECT_EQ(nullptr, search->controller);
-    EXPECT_EQ(NO_SQUARE, search->emptyMove.from);
-    EXPECT_EQ(EMPTY, search->emptyMove.promotion);
     for (const auto& slots : search->killers) {
         EXPECT_EQ(NO_SQUARE, slots[0].from);
         EXPECT_EQ(NO_SQUARE, slots[1].from);

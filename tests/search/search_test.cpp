@@ -3,6 +3,7 @@
 // grammar of every "info" line and the legality of every reported move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,9 @@ struct SearchRun {
     std::vector<std::string> lines;
     int32_t score = 0;
     int64_t nodes = 0;
-    std::string bestMove;  // the word after "bestmove", "(none)" included
-    std::string ponder;    // empty when the line has no ponder part
+    std::string bestMove;         // the word after "bestmove", "(none)" included
+    std::string ponder;           // empty when the line has no ponder part
+    int32_t aspirationDelta = 0;  // the search's window half-width at its end
 
     // The last "info depth D score ..." line, empty when there is none.
     std::string lastScoreLine() const {
@@ -122,6 +124,7 @@ SearchRun runSearch(const Board& board, const Limits& limits) {
 
     run.score = search->getLastScore();
     run.nodes = search->nodes;
+    run.aspirationDelta = search->aspirationDelta;
     EXPECT_EQ(copy.getHashKey(), board.getHashKey()) << "the search must not change its board";
     if (!run.lines.empty()) {
         const std::vector<std::string> words = wordsOf(run.lines.back());
@@ -191,6 +194,81 @@ TEST(SearchMates, ScoreMateAndKeyMove) {
         ASSERT_FALSE(pv.empty());
         EXPECT_EQ(pv[0], run.bestMove);
     }
+}
+
+// King and queen against king mate in at most ten moves from anywhere. Deep searches of it
+// meet mating lines pieced together from table entries of earlier visits, far slower than the
+// mate: they must neither pass for the position's mate in a fail-high line nor leave the mate
+// range as plain scores. Once the mate is found, the next iteration searches it with the full
+// window (half-width 0).
+TEST(SearchMates, KingAndQueenShowNoMateLongerThanTen) {
+    struct Case {
+        const char* fen;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {"k7/8/8/8/8/8/8/6QK w - - 0 1", 23},
+        {"8/2k5/8/8/8/5Q2/8/6K1 w - - 0 1", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Limits limits;
+        limits.depth = c.depth;
+        limits.clearTable = true;
+        const SearchRun run = runSearch(boardFromFen(c.fen), limits);
+        for (const std::string& line : run.lines) {
+            const std::vector<std::string> words = wordsOf(line);
+            const auto score = std::find(words.begin(), words.end(), "score");
+            if (score == words.end() || score + 2 >= words.end()) continue;
+            if (score[1] == "mate") {
+                const int32_t moves = std::stoi(score[2]);
+                EXPECT_TRUE(moves >= 1 && moves <= 10) << line;
+            } else {
+                EXPECT_LT(std::stoi(score[2]), 19000) << line;
+            }
+        }
+        const std::string last = run.lastScoreText();
+        ASSERT_EQ(last.rfind("mate ", 0), 0u) << last;
+        EXPECT_LE(std::stoi(last.substr(5)), 10);
+        EXPECT_EQ(run.aspirationDelta, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Promotions: a queen promotion that the table holds for a node does not hide the
+// underpromotions there. Black's one move lets g7g8n mate; g7g8q (like the rook and the bishop)
+// stalemates, and looks best to the shallow searches, which keep it as the node's table move.
+
+TEST(SearchPromotions, QueenPromotionTableMoveLeavesTheKnightPromotion) {
+    const Board root = boardFromFen("rb6/p1p3Pp/P1P1pK1k/7p/4P2P/8/8/8 b - - 0 1");
+    const Board promoting = boardFromFen("rb6/p1p3Pp/P1P2K1k/4p2p/4P2P/8/8/8 w - - 0 1");
+    SearchController* c = controller();
+    c->clearTable();
+    c->table->storeCount = 0;
+    // Bound 0 permits no cut-off: the entry gives only the move to try first.
+    Move queen = Move{54, 62, WHITE_QUEEN, 0, TYPE_HASH};
+    c->storeTableEntry(promoting.getHashKey(), 0, 0, 1, 0, queen);
+
+    const SearchRun run = runFixedDepth(root, 3);
+    EXPECT_EQ(run.lastScoreText(), "mate -1");
+    EXPECT_EQ(run.lastPv(), (std::vector<std::string>{"e6e5", "g7g8n"}));
+}
+
+// A search object without a controller (as tests of single node searches build it) searches
+// without a table, every node search alike.
+TEST(SearchWithoutController, FindsTheMateWithoutATable) {
+    auto search = std::make_unique<SimplePVSearch>();
+    search->maxDepth = 5;
+    search->fixedDepth = true;
+    ASSERT_EQ(search->controller, nullptr);
+    std::vector<std::string> lines;
+    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+    Board board = boardFromFen("1rr3k1/5ppp/8/8/4Q3/8/4RPPP/4R1K1 w - - 0 1");
+    search->search(board);
+    setOutputCapture(nullptr);
+    EXPECT_EQ(search->getLastScore(), 19995);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove e4e8 ponder c8e8");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,7 +568,21 @@ TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
     const SearchRun run = runSearch(board, limits);
     ASSERT_FALSE(lastOfIteration3.empty());
 
-    // The final report: depth 4 (the iteration started), with the line and score of iteration 3.
+    // The final report is iteration 3's: its depth and selective depth with its line and score,
+    // as a search to depth 3 ends (the same tree, the table cleared for both).
+    Limits three;
+    three.depth = 3;
+    three.clearTable = true;
+    const SearchRun complete = runSearch(board, three);
+    auto selDepthLine = [](const SearchRun& r) {
+        for (auto it = r.lines.rbegin(); it != r.lines.rend(); ++it) {
+            if (it->rfind("info depth ", 0) == 0 && it->find(" seldepth ") != std::string::npos)
+                return *it;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(selDepthLine(run), selDepthLine(complete));
+    EXPECT_EQ(selDepthLine(run).rfind("info depth 3 seldepth ", 0), 0u) << selDepthLine(run);
     auto scoreAndPv = [](const std::string& line) {
         const std::vector<std::string> words = wordsOf(line);
         std::vector<std::string> kept;
@@ -503,7 +595,7 @@ TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
         }
         return kept;
     };
-    EXPECT_EQ(run.lastDepth(), 4);
+    EXPECT_EQ(run.lastDepth(), 3);
     EXPECT_EQ(scoreAndPv(run.lastScoreLine()), scoreAndPv(lastOfIteration3));
     const std::vector<std::string> pv3 =
         wordsOf(lastOfIteration3.substr(lastOfIteration3.find(" pv ") + 4));
@@ -571,13 +663,21 @@ TEST_F(SearchRootWindow, FailHighRaisesBetaInGrowingSteps) {
     EXPECT_EQ(score, 19999);
     EXPECT_EQ(alpha, 0);
     EXPECT_EQ(beta, 20000);  // 10, 20, 40, ... 10240, then capped
-    int32_t lowerBounds = 0;
+    // Each fail high reports the beta it reached: a mate beyond a beta that is no mate score
+    // is not measured yet. The mate itself is reported once the window reaches it.
+    std::vector<std::string> lowerBounds;
     int32_t exact = 0;
     for (const std::string& line : lines) {
-        if (line.find(" score mate 1 lowerbound ") != std::string::npos) lowerBounds++;
+        const size_t at = line.find(" score ");
+        const size_t end = line.find(" lowerbound ");
+        if (at != std::string::npos && end != std::string::npos)
+            lowerBounds.push_back(line.substr(at + 7, end - at - 7));
         if (line.find(" score mate 1 time ") != std::string::npos) exact++;
     }
-    EXPECT_EQ(lowerBounds, 11);
+    const std::vector<std::string> betas = {"cp 10",   "cp 20",   "cp 40",   "cp 80",
+                                            "cp 160",  "cp 320",  "cp 640",  "cp 1280",
+                                            "cp 2560", "cp 5120", "cp 10240"};
+    EXPECT_EQ(lowerBounds, betas);
     EXPECT_EQ(exact, 1);
     ASSERT_GE(pv.length, 1);
     EXPECT_EQ(moveToString(pv.moves[0]), "a1a8");

@@ -9,11 +9,14 @@
 namespace {
 constexpr uint64_t ONE_MB_BUCKETS = 16384;
 
-// Keys whose upper halves differ only above the index bits all land in bucket `bucket` of a
-// one-megabyte table.
+// The lower half of a key picks the bucket, the upper half is the lock. Keys n = 0, 1, 2 ...
+// all land in bucket `bucket` of a one-megabyte table, with distinct locks whose low bits
+// equal the bucket's (so that a table indexed by the lock would put them there too), and with
+// lower-half bits above the index that differ from the bucket number.
 uint64_t keyInBucket(uint32_t bucket, uint32_t n) {
     const uint32_t lock = bucket + (n + 1) * static_cast<uint32_t>(ONE_MB_BUCKETS);
-    return (static_cast<uint64_t>(lock) << 32) | 0x9E3779B9u;
+    const uint32_t lower = (0x9E3779B9u & ~static_cast<uint32_t>(ONE_MB_BUCKETS - 1)) | bucket;
+    return (static_cast<uint64_t>(lock) << 32) | lower;
 }
 
 Move someMove(int32_t from, int32_t to, int32_t promotion = EMPTY) {
@@ -79,7 +82,7 @@ TEST(SearchTableSizing, BackgroundSetUpIsReadyAfterTheWait) {
     table.waitUntilReady();  // a second wait returns at once
     EXPECT_EQ(4 * ONE_MB_BUCKETS, table.bucketCount);
     Move move = someMove(12, 28);
-    EXPECT_TRUE(table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move));
+    table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move);
     TableEntry out;
     EXPECT_TRUE(table.probe(0x1234567800000000ull, out, 0));
     EXPECT_EQ(5, out.score);
@@ -98,7 +101,7 @@ TEST(SearchTableSizing, SizesBeyondTheAddressSpaceFailCleanly) {
         EXPECT_EQ(0u, table.bucketCount);
         // A table without storage still answers: every probe misses, stores are dropped.
         Move move = someMove(12, 28);
-        EXPECT_TRUE(table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move));
+        table.store(0x1234567800000000ull, 5, 3, 0, BOUND_EXACT, move);
         TableEntry out;
         EXPECT_FALSE(table.probe(0x1234567800000000ull, out, 0));
         EXPECT_EQ(0, table.fillPermill());
@@ -113,11 +116,21 @@ TEST_F(SearchTable, MateScoresAreKeptRelativeToTheStoringNode) {
         int32_t score, storePly, stored, probePly, probed;
     };
     const Case cases[] = {
-        {19990, 5, 19995, 5, 19990},    {19990, 5, 19995, 3, 19992},
-        {-19990, 5, -19995, 5, -19990}, {-19990, 5, -19995, 3, -19992},
-        {19900, 0, 19900, 10, 19890},   {19899, 7, 19899, 2, 19899},
-        {-19899, 7, -19899, 2, -19899}, {0, 9, 0, 1, 0},
-        {-150, 40, -150, 3, -150},      {19999, 100, 20099, 1, 20098},
+        {19990, 5, 19995, 5, 19990},
+        {19990, 5, 19995, 3, 19992},
+        {-19990, 5, -19995, 5, -19990},
+        {-19990, 5, -19995, 3, -19992},
+        {19901, 0, 19901, 1, 19900},
+        {19899, 7, 19899, 2, 19899},
+        // A mate that the probing node's ply takes beyond the mate range is no mate from
+        // that root: the largest score short of one, which later stores keep as it is.
+        {19900, 0, 19900, 10, 19899},
+        {19950, 0, 19950, 60, 19899},
+        {-19950, 0, -19950, 60, -19899},
+        {-19899, 7, -19899, 2, -19899},
+        {0, 9, 0, 1, 0},
+        {-150, 40, -150, 3, -150},
+        {19999, 100, 20099, 1, 20098},
     };
     uint32_t n = 0;
     for (const Case& c : cases) {
@@ -146,10 +159,48 @@ TEST_F(SearchTable, HitReturnsEveryStoredField) {
     EXPECT_EQ(60, entry.to);
     EXPECT_EQ(BLACK_QUEEN, entry.promotion);
     EXPECT_EQ(9, entry.age);
-    // The lower half of the key plays no part.
-    bool lowerHalfHit = false;
-    probeAt(key ^ 0xFFFFFFFFu, 0, &lowerHalfHit);
-    EXPECT_TRUE(lowerHalfHit);
+}
+
+// The lower half picks the bucket and the upper half is compared in full, so the two halves
+// check independent bits: a key that shares the stored key's upper half but not its bucket
+// bits is another position and misses, whatever the lock's own low bits are.
+TEST_F(SearchTable, BucketComesFromTheLowerHalfAndTheLockFromTheUpper) {
+    const uint64_t key = keyInBucket(7, 0);
+    Move move = someMove(52, 60);
+    table.store(key, 111, 3, 0, BOUND_EXACT, move);
+    EXPECT_EQ(static_cast<uint32_t>(key >> 32), table.buckets[7].entries[0].lock);
+
+    struct Case {
+        const char* name;
+        uint64_t key;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"the same key", key, true},
+        // Bits of the lower half above the index take no part in the index nor in the lock.
+        {"lower half differs above the index", key ^ 0xFFFF0000u, true},
+        {"lower half differs in the index bits", key ^ 0x1u, false},
+        {"lower half differs in its top index bit", key ^ (ONE_MB_BUCKETS >> 1), false},
+        {"upper half differs in its lowest bit", key ^ (uint64_t(1) << 32), false},
+        {"upper half differs in its top bit", key ^ (uint64_t(1) << 63), false},
+    };
+    for (const Case& c : cases) {
+        bool hit = false;
+        const TableEntry found = probeAt(c.key, 0, &hit);
+        EXPECT_EQ(c.hit, hit) << c.name;
+        if (c.hit) {
+            EXPECT_EQ(111, found.score) << c.name;
+        }
+    }
+
+    // Keys with the same lower half and different locks share the bucket and keep apart.
+    for (uint32_t n = 1; n < 4; n++) {
+        Move m = someMove(1, 2);
+        table.store(keyInBucket(7, n), 200 + static_cast<int32_t>(n), 3, 0, BOUND_EXACT, m);
+    }
+    EXPECT_EQ(111, probeAt(key, 0).score);
+    for (uint32_t n = 1; n < 4; n++)
+        EXPECT_EQ(200 + static_cast<int32_t>(n), probeAt(keyInBucket(7, n), 0).score) << n;
 }
 
 TEST_F(SearchTable, MissWritesTheWholeRecord) {
@@ -173,32 +224,23 @@ TEST_F(SearchTable, KeyWithZeroUpperHalfMatchesAnEmptyEntry) {
     EXPECT_EQ(0, entry.score);
     Move move = someMove(8, 16);
     table.store(0x00000000DEADBEEFull, 42, 2, 0, BOUND_EXACT, move);
-    EXPECT_EQ(42, probeAt(0x0000000012345678ull, 0).score);
+    // Another key of lock 0 in the same bucket (the same low 14 bits) finds that entry.
+    EXPECT_EQ(42, probeAt(0x000000001234BEEFull, 0).score);
 }
 
-TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
-    // Into an empty entry: the cleared entry's move, typed as the hash move.
+TEST_F(SearchTable, EmptyMoveStoresKeepTheEntrysMove) {
+    // Into an empty entry: the cleared entry's move fields stay.
     const uint64_t first = keyInBucket(20, 0);
-    Move none = emptyMove;
-    table.store(first, 10, 1, 0, BOUND_UPPER, none);
-    EXPECT_EQ(0, none.from);
-    EXPECT_EQ(0, none.to);
-    EXPECT_EQ(0, none.promotion);
-    EXPECT_EQ(0, none.score);
-    EXPECT_EQ(TYPE_HASH, none.type);
+    table.store(first, 10, 1, 0, BOUND_UPPER, emptyMove);
     EXPECT_EQ(0, probeAt(first, 0).from);
+    EXPECT_EQ(0, probeAt(first, 0).to);
+    EXPECT_EQ(10, probeAt(first, 0).score);
 
-    // Into the entry of the same key: that entry's move comes back and stays; the rest is new.
+    // Into the entry of the same key: that entry's move stays; the rest is new.
     const uint64_t second = keyInBucket(21, 0);
-    Move real = someMove(12, 28);
+    const Move real = someMove(12, 28);
     table.store(second, 10, 1, 0, BOUND_UPPER, real);
-    Move none2 = emptyMove;
-    table.store(second, 77, 6, 0, BOUND_EXACT, none2);
-    EXPECT_EQ(12, none2.from);
-    EXPECT_EQ(28, none2.to);
-    EXPECT_EQ(EMPTY, none2.promotion);
-    EXPECT_EQ(0, none2.score);
-    EXPECT_EQ(TYPE_HASH, none2.type);
+    table.store(second, 77, 6, 0, BOUND_EXACT, emptyMove);
     const TableEntry kept = probeAt(second, 0);
     EXPECT_EQ(12, kept.from);
     EXPECT_EQ(28, kept.to);
@@ -207,23 +249,19 @@ TEST_F(SearchTable, EmptyMoveStoresHandBackTheEntrysMove) {
     EXPECT_EQ(BOUND_EXACT, kept.bound);
 
     // A real move replaces the stored one.
-    Move other = someMove(6, 21);
-    table.store(second, 78, 7, 0, BOUND_EXACT, other);
+    table.store(second, 78, 7, 0, BOUND_EXACT, someMove(6, 21));
     EXPECT_EQ(6, probeAt(second, 0).from);
-    EXPECT_EQ(6, other.from);  // the caller's move is left alone
 
     // Into a replaced entry: the empty move itself is written.
     for (uint32_t n = 0; n < 4; n++) {
         Move m = someMove(1, 2);
         table.store(keyInBucket(22, n), 0, 9, 0, BOUND_EXACT, m);
     }
-    Move none3 = emptyMove;
-    table.store(keyInBucket(22, 4), 5, 1, 0, BOUND_EXACT, none3);
+    table.store(keyInBucket(22, 4), 5, 1, 0, BOUND_EXACT, emptyMove);
     const TableEntry replaced = probeAt(keyInBucket(22, 4), 0);
     EXPECT_EQ(64, replaced.from);
     EXPECT_EQ(64, replaced.to);
     EXPECT_EQ(12, replaced.promotion);
-    EXPECT_EQ(64, none3.from);
 }
 
 TEST_F(SearchTable, FirstEmptyOrMatchingEntryIsTheTarget) {

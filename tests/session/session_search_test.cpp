@@ -3,6 +3,7 @@
 // commands that set up what it searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -406,6 +407,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LowClockCase>& info) {
         return std::string(info.param.name);
     });
+
+// ---------------------------------------------------------------------------------------------
+// A timed search cut inside an iteration ends with the line of the last iteration it finished:
+// that iteration's depth with that iteration's score and line, which it reported before.
+
+namespace {
+// "depth D" and "score ... pv ..." of a score line, without the clock and node figures.
+struct ReportedLine {
+    std::string depth;
+    std::string scoreAndPv;
+};
+
+ReportedLine reported(const std::string& line) {
+    std::vector<std::string> words;
+    std::string::size_type start = 0;
+    while (start < line.size()) {
+        std::string::size_type end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    ReportedLine r;
+    if (words.size() > 2) r.depth = words[2];
+    for (size_t i = 3; i < words.size(); ++i) {
+        if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
+            ++i;
+            continue;
+        }
+        r.scoreAndPv += (r.scoreAndPv.empty() ? "" : " ") + words[i];
+    }
+    return r;
+}
+}  // namespace
+
+TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
+    UciSession session;
+    ASSERT_TRUE(session.start());
+    for (const int64_t movetime : {200, 350, 500, 700}) {
+        SCOPED_TRACE(movetime);
+        session.send("ucinewgame");
+        session.send(KIWIPETE);
+        ASSERT_TRUE(session.expectQuietReady());
+        session.send("go movetime " + std::to_string(movetime));
+        SearchAnswer answer;
+        ASSERT_TRUE(session.readSearchAnswer(answer));
+        const std::vector<std::string> scores = answer.scoreLines();
+        ASSERT_GE(scores.size(), 2u) << session.transcript();
+        const ReportedLine last = reported(scores.back());
+        // The seldepth line before the last score line carries the same depth.
+        const auto at = std::find(answer.lines.rbegin(), answer.lines.rend(), scores.back());
+        ASSERT_TRUE(at != answer.lines.rend() && at + 1 != answer.lines.rend());
+        EXPECT_EQ((at + 1)->rfind("info depth " + last.depth + " seldepth ", 0), 0u) << *(at + 1);
+        // The last line reported at that depth during the search is the same line.
+        std::string earlier;
+        for (size_t i = 0; i + 1 < scores.size(); ++i) {
+            const ReportedLine r = reported(scores[i]);
+            if (r.depth == last.depth) earlier = r.scoreAndPv;
+        }
+        EXPECT_EQ(earlier, last.scoreAndPv) << session.transcript();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Searches without a limit run until they are told to end, then answer once.

@@ -66,6 +66,10 @@ protected:
         uci->options = ownOptions;
         savedHashSize = controller->hashSizeMb;
         savedThreads = controller->threadCount;
+        // The tests store into the table directly, as only a search does, and a search first
+        // waits for the table's set-up (which writes to the start of every page, bucket 0's
+        // entry included).
+        controller->waitForTable();
     }
     void TearDown() override {
         uci->options = savedOptions;
@@ -251,6 +255,7 @@ TEST_F(UciHandlers, HashSizes) {
 
 TEST_F(UciHandlers, UnallocatableHashKeepsThePreviousTable) {
     runLine("setoption name Hash value 2", &Uci::handleSetOption);
+    controller->waitForTable();
     TranspositionTable* before = controller->table;
     Move move = Move{12, 28, EMPTY, 0, TYPE_QUIET};
     controller->storeTableEntry(0xABCDEF0100000000ull, 5, 5, 0, BOUND_EXACT, move);
