@@ -449,7 +449,9 @@ TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
         session.send("ucinewgame");
         session.send(KIWIPETE);
         ASSERT_TRUE(session.expectQuietReady());
-        session.send("go movetime " + std::to_string(movetime));
+        // Kiwipete's first iteration takes about 100 ms in a Release build, and the move time
+        // holds from the first node: the slow builds need ten times the time for any line.
+        session.send("go movetime " + std::to_string(slowMargin(movetime)));
         SearchAnswer answer;
         ASSERT_TRUE(session.readSearchAnswer(answer));
         const std::vector<std::string> scores = answer.scoreLines();
