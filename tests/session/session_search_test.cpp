@@ -444,13 +444,15 @@ ReportedLine reported(const std::string& line) {
 TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
     UciSession session;
     ASSERT_TRUE(session.start());
+    // Kiwipete's first iteration takes about 100 ms in a Release build and seconds under the
+    // sanitizers, and a move time holds from the first node: the slow builds search a position
+    // whose first iterations are cheap, for ten times the time.
+    const std::string position = slowBuild() ? MIDDLEGAME : KIWIPETE;
     for (const int64_t movetime : {200, 350, 500, 700}) {
         SCOPED_TRACE(movetime);
         session.send("ucinewgame");
-        session.send(KIWIPETE);
+        session.send(position);
         ASSERT_TRUE(session.expectQuietReady());
-        // Kiwipete's first iteration takes about 100 ms in a Release build, and the move time
-        // holds from the first node: the slow builds need ten times the time for any line.
         session.send("go movetime " + std::to_string(slowMargin(movetime)));
         SearchAnswer answer;
         ASSERT_TRUE(session.readSearchAnswer(answer));
