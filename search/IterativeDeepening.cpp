@@ -62,7 +62,7 @@ void SimplePVSearch::startClock(int64_t originMicros) {
         originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
     startTimeMs = origin / 1000;
     clockStartMs = startTimeMs;
-    deadline = computeSearchDeadline(origin, timeBudgetMs);
+    deadline = flooredSearchDeadline(origin, nowMicros, timeBudgetMs);
 }
 
 void SimplePVSearch::continueOnClock(int64_t budgetMs, int64_t nowMicros) {
@@ -85,6 +85,7 @@ void SimplePVSearch::searchOnStartedClock(Board& board) {
     rootMoves.list->size = 0;
     rootMoves.list->cursor = 0;
     nodes = 0;
+    deadlinePassed = false;
 
     lastScore = iterativeDeepening(copy);
 }
@@ -101,11 +102,22 @@ void SimplePVSearch::buildRootMoves(Board& board) {
 
 void SimplePVSearch::preorderRootMoves(Board& board) {
     MoveList& list = *rootMoves.list;
+    if (!fixedDepth && !infinite.load(std::memory_order_acquire)) orderForShortTime(board);
     for (uint64_t i = 0; i < list.size; ++i) {
         Move& move = list.moves[i];
         const bool capture = board.squarePieces[move.to] != EMPTY;
         const bool exchangeValued = capture || board.isEnPassantCapture(move);
         const int32_t exchange = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+        if (move.type == TYPE_UNSCORED) {
+            move.type =
+                exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE) : TYPE_QUIET;
+        }
+        // A stopped quiescence search returns 0, which is no value: such a move, and every one
+        // after it, sorts below all the moves valued in full, in the order they were listed.
+        if (stopSeen()) {
+            move.score = UNVALUED_ROOT_SCORE;
+            continue;
+        }
 
         UndoRecord undo;
         NodeInfo childInfo;
@@ -114,13 +126,67 @@ void SimplePVSearch::preorderRootMoves(Board& board) {
         scratch.length = 0;
         move.score =
             -searchQuiescence(board, childInfo, -MAX_SCORE, MAX_SCORE, 0, 0, scratch, true);
-        if (move.type == TYPE_UNSCORED) {
-            move.type =
-                exchangeValued ? (exchange < 0 ? TYPE_BAD_CAPTURE : TYPE_GOOD_CAPTURE) : TYPE_QUIET;
-        }
         board.unmakeMove(undo);
+        if (stopSeen()) move.score = UNVALUED_ROOT_SCORE;
     }
     rootMoves.sortByScore();
+}
+
+void SimplePVSearch::orderForShortTime(Board& board) {
+    // A deadline may come while the root moves are valued (a single quiescence search after a
+    // move of a sharp position can take thousands of nodes), and the moves valued by then are
+    // what the first iteration and the answer rest on. So a timed search values first the table
+    // move, then the captures that do not lose material (the largest gain first), the
+    // promotions and the checks, then the quiet moves, the losing captures last; the generation
+    // order within each group. The values do not depend on this order (bar what the table
+    // lends); only the ties among equal values fall differently. Searches without a clock keep
+    // the generation order, and with it their node counts.
+    MoveList& list = *rootMoves.list;
+    const int32_t count = static_cast<int32_t>(list.size);
+    Move tableMove = emptyMove;
+    TableEntry entry;
+    if (probeTable(board.getHashKey(), entry, 0)) {
+        tableMove.from = entry.from;
+        tableMove.to = entry.to;
+    }
+    int32_t group[MAX_MOVES];
+    int32_t gain[MAX_MOVES];
+    for (int32_t i = 0; i < count; ++i) {
+        const Move& move = list.moves[i];
+        const bool exchangeValued =
+            board.squarePieces[move.to] != EMPTY || board.isEnPassantCapture(move);
+        gain[i] = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+        UndoRecord undo;
+        NodeInfo childInfo;
+        bool check = false;
+        if (makeLegalMove(board, move, undo, childInfo)) {
+            check = childInfo.inCheck;
+            board.unmakeMove(undo);
+        }
+        if (move.from == tableMove.from && move.to == tableMove.to) {
+            group[i] = 0;
+        } else if (check || move.promotion != EMPTY || (exchangeValued && gain[i] >= 0)) {
+            group[i] = 1;
+        } else {
+            group[i] = gain[i] < 0 ? 3 : 2;
+        }
+    }
+    // A stable insertion sort by group, and by gain within the second group: no heap, and a
+    // root list is short.
+    Move moves[MAX_MOVES];
+    int32_t slots[MAX_MOVES];
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t j = i;
+        while (j > 0 &&
+               (group[slots[j - 1]] > group[i] ||
+                (group[slots[j - 1]] == 1 && group[i] == 1 && gain[slots[j - 1]] < gain[i]))) {
+            slots[j] = slots[j - 1];
+            --j;
+        }
+        slots[j] = i;
+    }
+    for (int32_t i = 0; i < count; ++i) moves[i] = list.moves[slots[i]];
+    for (int32_t i = 0; i < count; ++i) list.moves[i] = moves[i];
 }
 
 bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,

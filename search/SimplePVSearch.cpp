@@ -22,6 +22,7 @@ SimplePVSearch::SimplePVSearch()
       infinite(false),
       nodes(0),
       deadline(0),
+      deadlinePassed(false),
       rootMoves(),
       controller(nullptr),
       rootInCheck(false),
@@ -41,10 +42,18 @@ bool SimplePVSearch::shouldStop() {
     const bool stopFlag =
         controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed);
     if (fixedDepth || infinite.load(std::memory_order_acquire)) return stopFlag;
+    if (deadlinePassed) return true;
     // The clock is read once every 4096 nodes; between reads only the flag can stop a search.
-    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed))
+    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed)) {
+        deadlinePassed = true;
         return true;
+    }
     return stopFlag;
+}
+
+bool SimplePVSearch::stopSeen() const {
+    return deadlinePassed ||
+           (controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed));
 }
 
 bool SimplePVSearch::probeTable(uint64_t key, TableEntry& out, int32_t ply) {

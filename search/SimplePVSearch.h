@@ -18,6 +18,9 @@ constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
 constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
 constexpr int32_t PV_SIZE = 101;
 constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
+// The score of a root move whose pre-ordering value was cut short by a stop: below every score a
+// finished quiescence search can give, so such a move never sorts above one valued in full.
+constexpr int32_t UNVALUED_ROOT_SCORE = -MAX_SCORE - 1;
 // A mate at the deepest searched ply (one past MAX_SEARCH_PLY) must still be a mate score.
 static_assert(MAX_SEARCH_PLY + 1 <= MATE_RANGE, "mates of the deepest plies leave the mate range");
 
@@ -89,6 +92,9 @@ public:
     virtual int32_t getLastScore() { return lastScore; }
 
     bool shouldStop();
+    // Whether the search has been stopped, by the flag or by a deadline that the clock test
+    // has seen pass; reads no clock.
+    bool stopSeen() const;
     // The table as every node search reaches it: through the controller, and a search object
     // without one (tests of a single node search) searches without a table, every probe a miss.
     bool probeTable(uint64_t key, TableEntry& out, int32_t ply);
@@ -104,6 +110,9 @@ public:
     void buildRootMoves(Board& board);
     // Values each root move by a quiescence search after it and sorts the list best first.
     void preorderRootMoves(Board& board);
+    // Puts the root moves that an answer needs first at the front of rootMoves, for a timed
+    // search whose deadline may cut the pre-ordering short.
+    void orderForShortTime(Board& board);
     // The time control at the end of iteration k: whether the search ends here.
     bool iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
                              IterationHistory& record);
@@ -155,6 +164,11 @@ public:
     std::atomic<bool> infinite;
     int64_t nodes;
     std::atomic<int64_t> deadline;  // monotonic microseconds
+    // Set by the clock test of a timed search once it has seen the deadline pass, cleared when
+    // a search starts. The clock is read only every 4096 nodes: without it the root's next move
+    // would run on to the next clock read. Never set while `infinite` holds, so a pondering
+    // search that "ponderhit" turns into a timed one starts its clock tests afresh.
+    bool deadlinePassed;
     MoveIterator rootMoves;
     Move killers[MAX_PLY + 1][2];
     int64_t rootNodeCounts[MAX_MOVES];

@@ -72,6 +72,12 @@ int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
     return saturatingAdd(nowMicros, saturatingMultiply(usable, 1000));
 }
 
+int64_t flooredSearchDeadline(int64_t originMicros, int64_t startMicros, int64_t budgetMs) {
+    const int64_t deadline = computeSearchDeadline(originMicros, budgetMs);
+    const int64_t floor = saturatingAdd(startMicros, MIN_SEARCH_MICROS);
+    return deadline > floor ? deadline : floor;
+}
+
 bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs,
                            int64_t budgetMs) {
     if (previousMs == 0 || lastMs == 0) return false;

@@ -33,6 +33,17 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
 // The deadline in monotonic microseconds: now + (budget - 10 ms), saturating at the int64 limits.
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs);
 
+// The least time a timed search gets from its own start, however little the budget leaves: a
+// clock of a few milliseconds gives a budget of 0, whose deadline lies before the search starts.
+// The root ordering values the captures, checks and table move first, so this is enough for a
+// sound move; the clock is read every 4096 nodes anyway, which takes about as long.
+constexpr int64_t MIN_SEARCH_MICROS = 1000;
+
+// The deadline of a search whose budget counts from `originMicros` (when the go line came) and
+// whose clock is started at `startMicros` (on the search thread): computeSearchDeadline, but
+// never less than MIN_SEARCH_MICROS after that start.
+int64_t flooredSearchDeadline(int64_t originMicros, int64_t startMicros, int64_t budgetMs);
+
 // Whether the predicted duration of the next iteration ends a timed search, from the elapsed
 // times at the end of the last three iterations (earliest first).
 bool predictionStopsSearch(int64_t earlierMs, int64_t previousMs, int64_t lastMs, int64_t budgetMs);

@@ -15,7 +15,11 @@ read the ratios, not the absolute figures). Sections, all by default, or some wi
   startup  the time from "uci" to "uciok" and the peak memory of a search session;
   table    the false-hit rate of the transposition table at 16, 128, 1024 and 4096 MB: the
            engine's own table filled with random keys and probed with 2 million others, by the
-           program table_false_hits that the build puts beside engine64.
+           program table_false_hits that the build puts beside engine64;
+  clock    the wall time from "go" to "bestmove" on very short clocks ("go wtime C btime C" for
+           C = 5, 10, 20, 50 ms, and "go movetime 50") over a set of positions, --clock-trials
+           each, with a cleared table (after "ucinewgame") and a warm one (straight after);
+           median and max, and how often the 10 ms move is the move of "go depth 1".
 engine32 is optional: without it its figures are left out. The reference programs are installed
 from Debian's packages when a chosen section needs them. Every reply has a deadline (--timeout
 seconds beyond any search time): a program that misses it is killed and the run fails, naming
@@ -36,7 +40,7 @@ from ucipipe import ArgumentParser, Engine, EngineError, positive_float, positiv
 
 ETHEREAL = "/usr/games/ethereal-chess"
 GLAURUNG = "/usr/games/glaurung"
-SECTIONS = ("hash", "search", "perft", "startup", "table")
+SECTIONS = ("hash", "search", "perft", "startup", "table", "clock")
 
 PERFT_POSITIONS = [
     ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
@@ -59,6 +63,19 @@ SEARCH_POSITIONS = [
     ("endgame-1", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"),
     ("endgame-2", "8/5k2/3p2p1/2pPn2p/2P4P/4B1P1/5K2/8 w - - 0 50"),
 ]
+# The search positions and one more tactical middlegame: three of them have 44 to 48 root
+# moves, whose ordering alone takes longer than the shortest clocks allow.
+CLOCK_POSITIONS = SEARCH_POSITIONS + [("tactical-3", PERFT_POSITIONS[5][1])]
+# (name, go line, latest answer in ms): a clock is never overrun from 10 ms up, the 5 ms clock
+# by at most 5 ms, a move time by at most 5 ms.
+CLOCK_LIMITS = [
+    ("wtime 5", "go wtime 5 btime 5", 10),
+    ("wtime 10", "go wtime 10 btime 10", 10),
+    ("wtime 20", "go wtime 20 btime 20", 20),
+    ("wtime 50", "go wtime 50 btime 50", 50),
+    ("movetime 50", "go movetime 50", 55),
+]
+AGREEMENT_LIMIT = "wtime 10"
 HASH_SIZES = (16, 128, 1024, 4096)
 FIRST_GO_MOVETIME = 50
 
@@ -326,6 +343,60 @@ def startup_section(programs, timeout):
               f"{peak_memory_mb(path, label, timeout):.1f} MB (target <= 128 + 16)", flush=True)
 
 
+def clock_search(engine, fen, go, timeout):
+    """One search of `fen` under the go line: the wall time in ms from the go line to the
+    bestmove, the move, and the node count of the last info line (0 when there is none)."""
+    engine.send(f"position fen {fen}")
+    engine.send("isready")
+    engine.until_line("readyok")
+    sent = engine.send(go)
+    lines = engine.until_prefix("bestmove", timeout=timeout)
+    elapsed = (engine.last_time - sent) * 1000.0
+    nodes, _ = last_nodes_and_time(lines)
+    return elapsed, lines[-1].split()[1], nodes
+
+
+def clock_section(programs, trials, timeout):
+    print(f"short clocks: ms from go to bestmove, median / max over {len(CLOCK_POSITIONS)} "
+          f"positions x {trials} trials; cold after 'ucinewgame', warm straight after it")
+    for label, path in programs:
+        times = {name: {"cold": [], "warm": []} for name, _, _ in CLOCK_LIMITS}
+        worst = {name: (0.0, "") for name, _, _ in CLOCK_LIMITS}
+        most_nodes = {name: 0 for name, _, _ in CLOCK_LIMITS}
+        agreeing, compared = 0, 0
+        for position, fen in CLOCK_POSITIONS:
+            try:
+                with started(path, label, timeout) as engine:
+                    engine.send("ucinewgame")
+                    _, depth_one, _ = clock_search(engine, fen, "go depth 1", timeout)
+                    for _ in range(trials):
+                        for name, go, _ in CLOCK_LIMITS:
+                            for state in ("cold", "warm"):
+                                if state == "cold":
+                                    engine.send("ucinewgame")
+                                ms, move, nodes = clock_search(engine, fen, go, timeout)
+                                times[name][state].append(ms)
+                                most_nodes[name] = max(most_nodes[name], nodes)
+                                if ms > worst[name][0]:
+                                    worst[name] = (ms, position)
+                                if name == AGREEMENT_LIMIT:
+                                    compared += 1
+                                    agreeing += move == depth_one
+                    engine.close()
+            except EngineError as e:
+                raise EngineError(f"{e}, position {position} ({fen})")
+        print(f"  {label}: {'limit':12s} {'cold':>15s}  {'warm':>15s}  {'target':>6s}  over"
+              f"  most nodes  slowest position")
+        for name, _, target in CLOCK_LIMITS:
+            both = times[name]["cold"] + times[name]["warm"]
+            over = sum(1 for t in both if t > target)
+            print(f"  {label}: {name:12s} {median_max(times[name]['cold'])}  "
+                  f"{median_max(times[name]['warm'])}  {target:6d}  {over:4d}  {most_nodes[name]:10d}"
+                  f"  {worst[name][1]}", flush=True)
+        print(f"  {label}: the move at '{AGREEMENT_LIMIT}' is the move of 'go depth 1' in "
+              f"{agreeing} of {compared} searches ({100.0 * agreeing / max(compared, 1):.0f}%)")
+
+
 def table_section(engine64):
     tool = os.path.join(os.path.dirname(os.path.abspath(engine64)), "table_false_hits")
     print("table (false hits: random keys never stored, found in a table full of others)")
@@ -357,6 +428,8 @@ def main(argv):
     parser.add_argument("--runs", type=positive_int, default=1, help="search section repeats")
     parser.add_argument("--trials", type=positive_int, default=10,
                         help="hash section, processes per row")
+    parser.add_argument("--clock-trials", type=positive_int, default=20,
+                        help="clock section, searches per position, limit and table state")
     parser.add_argument("--timeout", type=positive_float, default=120.0,
                         help="seconds any reply may take beyond its search time")
     args = parser.parse_args(argv)
@@ -385,8 +458,10 @@ def main(argv):
                 perft_section(args.engine64, args.engine32, args.timeout)
             elif section == "table":
                 table_section(args.engine64)
-            else:
+            elif section == "startup":
                 startup_section(ours, args.timeout)
+            else:
+                clock_section(ours, args.clock_trials, args.timeout)
     except EngineError as e:
         print(f"benchmark: FAIL: {e}", file=sys.stderr)
         return 1

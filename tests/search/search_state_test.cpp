@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
+#include "core/Output.h"
 #include "search/SearchController.h"
 #include "search/SimplePVSearch.h"
 #include "support/MoveSets.h"
@@ -20,6 +22,7 @@ TEST(SearchState, FreshObjectState) {
     EXPECT_EQ(0, search->nodes);
     EXPECT_EQ(0, search->timeBudgetMs);
     EXPECT_EQ(0, search->deadline);
+    EXPECT_FALSE(search->deadlinePassed);
     EXPECT_EQ(0, search->getLastScore());
     EXPECT_EQ(nullptr, search->controller);
     for (const auto& slots : search->killers) {
@@ -121,6 +124,7 @@ TEST(SearchState, ShouldStopRules) {
         search->fixedDepth = c.fixedDepth;
         search->infinite = c.infinite;
         search->nodes = c.nodes;
+        search->deadlinePassed = false;
         const int64_t now = monotonicMicros();
         search->deadline = c.deadlinePassed ? now - 1000 : now + int64_t(60) * 1000 * 1000;
         controller->stopRequested = c.stopFlag;
@@ -131,6 +135,66 @@ TEST(SearchState, ShouldStopRules) {
     search->controller = nullptr;
     search->fixedDepth = true;
     EXPECT_FALSE(search->shouldStop());
+}
+
+// Once a clock test has seen the deadline pass, a timed search stays stopped at every node, not
+// only at the next multiple of 4096; a pondering search neither reads the clock nor keeps a stop
+// from before its "ponderhit", and a new search starts with the clock tests afresh.
+TEST(SearchState, ClockStopHoldsOnceSeen) {
+    ensureTables();
+    SearchController* controller = SearchController::getInstance();
+    controller->stopRequested = false;
+    auto search = std::make_unique<SimplePVSearch>();
+    search->controller = controller;
+    const int64_t now = monotonicMicros();
+
+    search->infinite = true;  // pondering, with the go line's deadline long gone
+    search->deadline = now - 1000 * 1000;
+    for (const int64_t nodes : {INT64_C(0), INT64_C(4096), INT64_C(4097)}) {
+        search->nodes = nodes;
+        EXPECT_FALSE(search->shouldStop()) << nodes;
+    }
+    EXPECT_FALSE(search->deadlinePassed);
+    EXPECT_FALSE(search->stopSeen());
+
+    // "ponderhit": a timed search with a deadline ahead.
+    search->deadline = now + int64_t(60) * 1000 * 1000;
+    search->infinite = false;
+    for (const int64_t nodes : {INT64_C(4097), INT64_C(8192)}) {
+        search->nodes = nodes;
+        EXPECT_FALSE(search->shouldStop()) << nodes;
+    }
+
+    // The deadline passes: seen at the next clock read, then held between reads.
+    search->deadline = now - 1000;
+    search->nodes = 8193;
+    EXPECT_FALSE(search->shouldStop());
+    EXPECT_FALSE(search->stopSeen());
+    search->nodes = 12288;
+    EXPECT_TRUE(search->shouldStop());
+    for (const int64_t nodes : {INT64_C(12289), INT64_C(12290), INT64_C(15000)}) {
+        search->nodes = nodes;
+        EXPECT_TRUE(search->shouldStop()) << nodes;
+        EXPECT_TRUE(search->stopSeen()) << nodes;
+    }
+    // A deadline moved out again (as "ponderhit" stores one) does not lift the stop.
+    search->deadline = now + int64_t(60) * 1000 * 1000;
+    EXPECT_TRUE(search->shouldStop());
+
+    // A new timed search with time to spare runs its iterations.
+    std::vector<std::string> lines;
+    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+    Board board;
+    board.setFromFen(startPositionFen);
+    search->maxDepth = 3;
+    search->timeBudgetMs = 60000;
+    search->search(board);
+    setOutputCapture(nullptr);
+    EXPECT_FALSE(search->deadlinePassed);
+    bool third = false;
+    for (const std::string& line : lines)
+        third = third || line.rfind("info depth 3 score ", 0) == 0;
+    EXPECT_TRUE(third) << "the stop of the earlier search was kept";
 }
 
 TEST(SearchState, ClockIsTheMonotonicMillisecondClock) {

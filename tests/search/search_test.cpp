@@ -17,6 +17,7 @@
 
 #include "board/Board.h"
 #include "core/Attacks.h"
+#include "core/Clock.h"
 #include "core/Output.h"
 #include "core/Random.h"
 #include "core/Squares.h"
@@ -400,14 +401,140 @@ TEST(SearchTimedSearch, StopsBetweenIterations) {
 }
 
 TEST(SearchTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
-    const Board board = boardFromFen(startPositionFen);
-    for (const int64_t budget : {INT64_C(0), INT64_C(10), INT64_C(-1000)}) {
-        SCOPED_TRACE(budget);
-        const SearchRun run = runTimed(board, budget);
-        Board after(board);
-        EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
-        // The clock is read every 4096 nodes, so the search ends within a few thousand nodes.
-        EXPECT_LT(run.nodes, 3 * 4096);
+    // Kiwipete's root moves take a quarter of a million nodes to order: a search that did not
+    // stay stopped would run each of them on to the next clock read.
+    for (const char* fen : {startPositionFen.c_str(), KIWIPETE_FEN}) {
+        const Board board = boardFromFen(fen);
+        for (const int64_t budget : {INT64_C(0), INT64_C(10), INT64_C(-1000)}) {
+            SCOPED_TRACE(testing::Message() << fen << ", budget " << budget);
+            const SearchRun run = runTimed(board, budget);
+            Board after(board);
+            EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
+            // The clock is read every 4096 nodes, so the search ends within a few thousand
+            // nodes of its short floor.
+            EXPECT_LT(run.nodes, 3 * 4096);
+        }
+    }
+}
+
+// A deadline already past when the search begins (set here after the search's own set-up, which
+// would give it a short floor): the first clock read, at node 4096, ends the ordering and the
+// iterations alike.
+TEST(SearchTimedSearch, PastDeadlineStopsEverythingAtTheFirstClockRead) {
+    SearchController* c = controller();
+    c->clearTable();
+    auto search = std::make_unique<SimplePVSearch>();
+    search->controller = c;
+    search->fixedDepth = false;
+    search->infinite = false;
+    search->timeBudgetMs = 0;
+    search->startTimeMs = monotonicMillis();
+    search->clockStartMs = search->startTimeMs;
+    search->deadline = monotonicMicros() - 1000 * 1000;
+    search->nodes = 0;
+    search->deadlinePassed = false;
+
+    std::vector<std::string> lines;
+    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+    Board board = boardFromFen(KIWIPETE_FEN);
+    search->iterativeDeepening(board);
+    setOutputCapture(nullptr);
+
+    EXPECT_GE(search->nodes, 4096);
+    EXPECT_LE(search->nodes, 4096 + 64);
+    ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> words = wordsOf(lines.back());
+    ASSERT_EQ(words.size() >= 2 ? words[0] : "", "bestmove") << lines.back();
+    Board after = boardFromFen(KIWIPETE_FEN);
+    EXPECT_TRUE(after.playMoveText(words[1])) << words[1];
+    // No root move was searched to the end: the answer is one that the ordering valued in full.
+    const MoveList& list = *search->rootMoves.list;
+    bool found = false;
+    for (uint64_t i = 0; i < list.size; ++i) {
+        if (moveToString(list.moves[i]) != words[1]) continue;
+        found = true;
+        EXPECT_NE(list.moves[i].score, UNVALUED_ROOT_SCORE) << words[1];
+    }
+    EXPECT_TRUE(found) << words[1];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root ordering cut short by the deadline.
+
+namespace {
+
+// A check, a promotion or a capture that does not lose material: the moves that a timed search
+// values first (after the table move).
+bool isForcingMove(SimplePVSearch& search, const Board& board, const Move& move) {
+    if (move.promotion != EMPTY) return true;
+    if (board.squarePieces[move.to] != EMPTY || board.isEnPassantCapture(move)) {
+        if (search.evaluator.evaluateExchange(board, move) >= 0) return true;
+    }
+    Board after(board);
+    UndoRecord undo;
+    after.makeMove(move, undo);
+    return after.isSquareAttacked(after.sideToMove, after.kingSquare[after.sideToMove]);
+}
+
+}  // namespace
+
+// Without a table every root move's value is its own quiescence search, whatever the order the
+// moves are valued in. A deadline seen halfway through the ordering: the moves valued by then
+// keep their full values and all rank above the rest, and the forcing moves come first.
+TEST(SearchPreordering, CutShortValuesNeverOutrankFullOnes) {
+    const char* const fens[] = {
+        KIWIPETE_FEN,
+        // Kiwipete without white's queen: every full value is negative, below the 0 that a
+        // stopped quiescence search returns.
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N4p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        Board board = boardFromFen(fen);
+        auto full = std::make_unique<SimplePVSearch>();
+        full->fixedDepth = true;
+        full->buildRootMoves(board);
+        full->preorderRootMoves(board);
+        const MoveList& fullList = *full->rootMoves.list;
+        const int64_t fullNodes = full->nodes;
+        ASSERT_GT(fullNodes, 64);
+
+        auto timed = std::make_unique<SimplePVSearch>();
+        timed->fixedDepth = false;
+        timed->infinite = false;
+        timed->deadline = monotonicMicros() - 1000 * 1000;
+        const int64_t cut = fullNodes / 2 < 4096 ? fullNodes / 2 : 4096;
+        timed->nodes = 4096 - cut;
+        timed->buildRootMoves(board);
+        timed->preorderRootMoves(board);
+        const MoveList& list = *timed->rootMoves.list;
+        ASSERT_EQ(list.size, fullList.size);
+        EXPECT_TRUE(timed->deadlinePassed);
+
+        uint64_t valued = 0;
+        bool quietValued = false;
+        for (uint64_t i = 0; i < list.size; ++i) {
+            const Move& move = list.moves[i];
+            const std::string text = moveToString(move);
+            if (move.score == UNVALUED_ROOT_SCORE) continue;
+            EXPECT_EQ(valued, i) << text << " valued in full after a move cut short";
+            valued++;
+            for (uint64_t j = 0; j < fullList.size; ++j) {
+                if (fullList.moves[j].from == move.from && fullList.moves[j].to == move.to &&
+                    fullList.moves[j].promotion == move.promotion) {
+                    EXPECT_EQ(move.score, fullList.moves[j].score) << text;
+                }
+            }
+            quietValued = quietValued || !isForcingMove(*timed, board, move);
+        }
+        if (quietValued) {
+            for (uint64_t i = valued; i < list.size; ++i) {
+                EXPECT_FALSE(isForcingMove(*timed, board, list.moves[i]))
+                    << moveToString(list.moves[i]) << " cut short while a quiet move was valued";
+            }
+        }
+        EXPECT_GT(valued, 0u);
+        EXPECT_LT(valued, list.size);
     }
 }
 

@@ -158,6 +158,31 @@ TEST(SearchTimeBudget, DeadlineSaturates) {
     }
 }
 
+// A budget whose deadline lies before the search's start (a clock of a few milliseconds, or a
+// long wait for the table) still leaves the search its floor, counted from its start.
+TEST(SearchTimeBudget, DeadlineFloorFromTheSearchStart) {
+    struct Case {
+        const char* name;
+        int64_t origin;
+        int64_t start;
+        int64_t budgetMs;
+        int64_t deadline;
+    };
+    const Case cases[] = {
+        {"ample budget", 1000000, 1000000, 1000, 1990000},
+        {"budget 0", 1000000, 1000000, 0, 1000000 + MIN_SEARCH_MICROS},
+        {"budget 10", 1000000, 1000200, 10, 1000200 + MIN_SEARCH_MICROS},
+        {"negative budget", 1000000, 1000000, -1000, 1000000 + MIN_SEARCH_MICROS},
+        {"budget spent waiting", 1000000, 1600000, 500, 1600000 + MIN_SEARCH_MICROS},
+        {"budget partly spent waiting", 1000000, 1400000, 500, 1490000},
+        {"huge budget", 5, 5, I64_MAX, I64_MAX},
+        {"start at the clock's end", I64_MAX - 10, I64_MAX - 10, 0, I64_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(flooredSearchDeadline(c.origin, c.start, c.budgetMs), c.deadline) << c.name;
+    }
+}
+
 TEST(SearchTimeBudget, PredictionOfTheNextIteration) {
     struct Case {
         int64_t earlier, previous, last, budget;

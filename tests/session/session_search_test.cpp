@@ -341,6 +341,73 @@ INSTANTIATE_TEST_SUITE_P(
         TimedCase{"mate_ends_a_long_move_time", MATE_IN_ONE, "go movetime 60000", 1500, 0}),
     [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
 
+// A clock too short for any budget: the search keeps to a short floor from its first node and
+// stops for good at the first clock read past it, in the root ordering too. Kiwipete's root
+// moves alone take a quarter of a million nodes to order; a search that stopped only at each
+// 4096th node ran every root move on to the next clock read (tens of thousands of nodes, 20 ms
+// and more). The bounds hold on a loaded machine and under the sanitizers.
+
+struct LowClockCase {
+    const char* name;
+    std::string go;
+    bool clearTable;
+};
+
+void PrintTo(const LowClockCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionSearchLowClock : public ::testing::TestWithParam<LowClockCase> {};
+
+// The largest node count any line of the search shows, 0 when none does.
+int64_t mostNodesShown(const std::vector<std::string>& lines) {
+    int64_t most = 0;
+    for (const std::string& line : lines) {
+        const std::string::size_type at = line.find(" nodes ");
+        if (at == std::string::npos) continue;
+        const int64_t nodes = std::stoll(line.substr(at + 7));
+        if (nodes > most) most = nodes;
+    }
+    return most;
+}
+
+TEST_P(SessionSearchLowClock, AnswersALegalMoveAtOnce) {
+    const LowClockCase& c = GetParam();
+    UciSession session;
+    ASSERT_TRUE(session.start());
+    // A first search fills the table, as in a game.
+    session.send(KIWIPETE);
+    session.send("go depth 1");
+    SearchAnswer first;
+    ASSERT_TRUE(session.readSearchAnswer(first));
+    if (c.clearTable) session.send("ucinewgame");
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        session.send(KIWIPETE);  // the legality test below plays the answer
+        ASSERT_TRUE(session.expectQuietReady());
+        const int64_t sent = monotonicMillis();
+        session.send(c.go);
+        SearchAnswer answer;
+        ASSERT_TRUE(session.readSearchAnswer(answer));
+        const int64_t elapsed = monotonicMillis() - sent;
+        EXPECT_LE(elapsed, 300 + (slowBuild() ? 4000 : 0)) << session.transcript();
+        EXPECT_LE(mostNodesShown(answer.lines), 4 * 4096) << session.transcript();
+        ASSERT_NE(answer.bestmove, "(none)");
+        EXPECT_TRUE(session.legalAfter(KIWIPETE, answer.bestmove)) << answer.bestmove;
+        ASSERT_TRUE(session.expectQuietReady());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionSearchLowClock,
+    ::testing::Values(LowClockCase{"clock_5", "go wtime 5 btime 5", false},
+                      LowClockCase{"clock_5_cleared_table", "go wtime 5 btime 5", true},
+                      LowClockCase{"clock_1", "go wtime 1 btime 1", true},
+                      LowClockCase{"movetime_1", "go movetime 1", true},
+                      LowClockCase{"clock_10_increment_1", "go wtime 10 btime 10 winc 1 binc 1",
+                                   false}),
+    [](const ::testing::TestParamInfo<LowClockCase>& info) {
+        return std::string(info.param.name);
+    });
+
 // ---------------------------------------------------------------------------------------------
 // A timed search cut inside an iteration ends with the line of the last iteration it finished:
 // that iteration's depth with that iteration's score and line, which it reported before.
@@ -377,12 +444,16 @@ ReportedLine reported(const std::string& line) {
 TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
     UciSession session;
     ASSERT_TRUE(session.start());
+    // Kiwipete's first iteration takes about 100 ms in a Release build and seconds under the
+    // sanitizers, and a move time holds from the first node: the slow builds search a position
+    // whose first iterations are cheap, for ten times the time.
+    const std::string position = slowBuild() ? MIDDLEGAME : KIWIPETE;
     for (const int64_t movetime : {200, 350, 500, 700}) {
         SCOPED_TRACE(movetime);
         session.send("ucinewgame");
-        session.send(KIWIPETE);
+        session.send(position);
         ASSERT_TRUE(session.expectQuietReady());
-        session.send("go movetime " + std::to_string(movetime));
+        session.send("go movetime " + std::to_string(slowMargin(movetime)));
         SearchAnswer answer;
         ASSERT_TRUE(session.readSearchAnswer(answer));
         const std::vector<std::string> scores = answer.scoreLines();
