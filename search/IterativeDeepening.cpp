@@ -149,13 +149,14 @@ void SimplePVSearch::orderForShortTime(Board& board) {
         tableMove.from = entry.from;
         tableMove.to = entry.to;
     }
-    int32_t group[MAX_MOVES];
-    int32_t gain[MAX_MOVES];
+    // The groups go to the list's stable sort as a temporary score, which the valuing
+    // overwrites for every move; exchange gains stay far inside one group's span.
+    constexpr int32_t GROUP_SPAN = 1 << 20;
     for (int32_t i = 0; i < count; ++i) {
-        const Move& move = list.moves[i];
+        Move& move = list.moves[i];
         const bool exchangeValued =
             board.squarePieces[move.to] != EMPTY || board.isEnPassantCapture(move);
-        gain[i] = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
+        const int32_t gain = exchangeValued ? evaluator.evaluateExchange(board, move) : 0;
         UndoRecord undo;
         NodeInfo childInfo;
         bool check = false;
@@ -164,29 +165,14 @@ void SimplePVSearch::orderForShortTime(Board& board) {
             board.unmakeMove(undo);
         }
         if (move.from == tableMove.from && move.to == tableMove.to) {
-            group[i] = 0;
-        } else if (check || move.promotion != EMPTY || (exchangeValued && gain[i] >= 0)) {
-            group[i] = 1;
+            move.score = 3 * GROUP_SPAN;
+        } else if (check || move.promotion != EMPTY || (exchangeValued && gain >= 0)) {
+            move.score = 2 * GROUP_SPAN + gain;
         } else {
-            group[i] = gain[i] < 0 ? 3 : 2;
+            move.score = gain < 0 ? 0 : GROUP_SPAN;
         }
     }
-    // A stable insertion sort by group, and by gain within the second group: no heap, and a
-    // root list is short.
-    Move moves[MAX_MOVES];
-    int32_t slots[MAX_MOVES];
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t j = i;
-        while (j > 0 &&
-               (group[slots[j - 1]] > group[i] ||
-                (group[slots[j - 1]] == 1 && group[i] == 1 && gain[slots[j - 1]] < gain[i]))) {
-            slots[j] = slots[j - 1];
-            --j;
-        }
-        slots[j] = i;
-    }
-    for (int32_t i = 0; i < count; ++i) moves[i] = list.moves[slots[i]];
-    for (int32_t i = 0; i < count; ++i) list.moves[i] = moves[i];
+    rootMoves.sortByScore();
 }
 
 bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
