@@ -62,7 +62,7 @@ void SearchController::storeTableEntry(uint64_t key, int32_t score, int32_t dept
 
 bool SearchController::probeTableEntry(uint64_t key, TableEntry& out, int32_t ply) {
     if (table == nullptr) {
-        out = TableEntry{0, -MAX_SCORE, -80, 0, NO_SQUARE, NO_SQUARE, EMPTY, 0};
+        out = MISSED_ENTRY;
         return false;
     }
     return table->probe(key, out, ply);

@@ -58,7 +58,7 @@ bool SimplePVSearch::stopSeen() const {
 
 bool SimplePVSearch::probeTable(uint64_t key, TableEntry& out, int32_t ply) {
     if (controller != nullptr) return controller->probeTableEntry(key, out, ply);
-    out = TableEntry{0, -MAX_SCORE, -80, 0, NO_SQUARE, NO_SQUARE, EMPTY, 0};
+    out = MISSED_ENTRY;
     return false;
 }
 

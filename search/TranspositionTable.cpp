@@ -262,14 +262,7 @@ bool TranspositionTable::probe(uint64_t key, TableEntry& out, int32_t ply) const
             return true;
         }
     }
-    out.lock = 0;
-    out.score = -MAX_SCORE;
-    out.depth = -80;
-    out.bound = 0;
-    out.from = NO_SQUARE;
-    out.to = NO_SQUARE;
-    out.promotion = EMPTY;
-    out.age = 0;
+    out = MISSED_ENTRY;
     return false;
 }
 

@@ -22,6 +22,9 @@ struct TableEntry {
     uint16_t age;
 };
 
+// What a probe that finds nothing hands back: no move, no usable depth, no bound.
+constexpr TableEntry MISSED_ENTRY = {0, -MAX_SCORE, -80, 0, NO_SQUARE, NO_SQUARE, EMPTY, 0};
+
 struct TableBucket {
     TableEntry entries[4];
 };
