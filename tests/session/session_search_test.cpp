@@ -360,12 +360,7 @@ class SessionSearchLowClock : public ::testing::TestWithParam<LowClockCase> {};
 // The largest node count any line of the search shows, 0 when none does.
 int64_t mostNodesShown(const std::vector<std::string>& lines) {
     int64_t most = 0;
-    for (const std::string& line : lines) {
-        const std::string::size_type at = line.find(" nodes ");
-        if (at == std::string::npos) continue;
-        const int64_t nodes = std::stoll(line.substr(at + 7));
-        if (nodes > most) most = nodes;
-    }
+    for (const std::string& line : lines) most = std::max(most, numberAfter(line, "nodes"));
     return most;
 }
 
@@ -420,17 +415,10 @@ struct ReportedLine {
 };
 
 ReportedLine reported(const std::string& line) {
-    std::vector<std::string> words;
-    std::string::size_type start = 0;
-    while (start < line.size()) {
-        std::string::size_type end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> words = splitWords(line);
     ReportedLine r;
     if (words.size() > 2) r.depth = words[2];
-    for (size_t i = 3; i < words.size(); ++i) {
+    for (uint64_t i = 3; i < words.size(); ++i) {
         if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
             ++i;
             continue;

@@ -79,19 +79,24 @@ inline int64_t numberAfter(const std::string& line, const std::string& word) {
     return std::strtoll(line.c_str() + at + key.size(), nullptr, 10);
 }
 
-// The words after " pv" in a score line.
-inline std::vector<std::string> pvMoves(const std::string& line) {
-    std::vector<std::string> moves;
-    const std::string::size_type at = line.find(" pv ");
-    if (at == std::string::npos) return moves;
-    std::string::size_type start = at + 4;
-    while (start < line.size()) {
-        std::string::size_type end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        moves.push_back(line.substr(start, end - start));
+// The words of a text separated by single blanks, as the engine writes its lines.
+inline std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return moves;
+    return words;
+}
+
+// The words after " pv" in a score line.
+inline std::vector<std::string> pvMoves(const std::string& line) {
+    const std::string::size_type at = line.find(" pv ");
+    if (at == std::string::npos) return std::vector<std::string>();
+    return splitWords(line.substr(at + 4));
 }
 
 // One search's answer: its lines up to and including "bestmove".
