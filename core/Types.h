@@ -59,6 +59,13 @@ struct Move {
 
 constexpr Move emptyMove = {64, 64, 12, 0, 0};
 
+// The one rule for "the same move" everywhere in the search: the squares and the promotion
+// piece are equal (the score and the ordering type are not compared). A queen promotion is not
+// its underpromotions: handed out or valued early, it must not hide them.
+constexpr bool sameMove(const Move& a, const Move& b) {
+    return a.from == b.from && a.to == b.to && a.promotion == b.promotion;
+}
+
 // Scores: mate at ply p is p - 20000 for the mated side.
 constexpr int32_t MAX_SCORE = 20000;
 // No line is longer than this many plies: the search evaluates nodes beyond its maximum ply
@@ -69,3 +76,9 @@ constexpr int32_t MATE_RANGE = 100;
 // centipawn score, evaluations included (they stay below it by construction).
 constexpr int32_t MATE_BOUND = MAX_SCORE - MATE_RANGE;
 constexpr bool isMateScore(int32_t score) { return score >= MATE_BOUND || score <= -MATE_BOUND; }
+// A stored mate whose distance the probing root's ply takes out of the mate range reads as this:
+// the largest score short of a mate, a win of unknown length. It is no centipawn value either.
+constexpr int32_t UNPROVEN_MATE_SCORE = MATE_BOUND - 1;
+constexpr bool isMateLike(int32_t score) {
+    return score >= UNPROVEN_MATE_SCORE || score <= -UNPROVEN_MATE_SCORE;
+}

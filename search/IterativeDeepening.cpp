@@ -15,17 +15,13 @@ namespace {
 
 int32_t absolute(int32_t value) { return value < 0 ? -value : value; }
 
-// Whether `move` is a legal move of the side to move (from, to and promotion all equal).
+// Whether `move` is a legal move of the side to move.
 bool isLegalMove(Board& board, const Move& move) {
     MoveIterator moves;
     board.addLegalMoves(moves);
     const MoveList& list = *moves.list;
     for (uint64_t i = 0; i < list.size; ++i) {
-        const Move& candidate = list.moves[i];
-        if (candidate.from == move.from && candidate.to == move.to &&
-            candidate.promotion == move.promotion) {
-            return true;
-        }
+        if (sameMove(list.moves[i], move)) return true;
     }
     return false;
 }
@@ -56,13 +52,14 @@ void SimplePVSearch::search(Board& board) {
     searchOnStartedClock(board);
 }
 
-void SimplePVSearch::startClock(int64_t originMicros) {
+void SimplePVSearch::startClock(int64_t originMicros, int64_t floorMicros) {
     const int64_t nowMicros = monotonicMicros();
     const int64_t origin =
         originMicros >= 0 && originMicros <= nowMicros ? originMicros : nowMicros;
     startTimeMs = origin / 1000;
     clockStartMs = startTimeMs;
-    deadline = flooredSearchDeadline(origin, nowMicros, timeBudgetMs);
+    deadline = flooredSearchDeadline(origin, nowMicros, timeBudgetMs, floorMicros);
+    clockCheckMask = clockCheckMaskFor(timeBudgetMs);
 }
 
 void SimplePVSearch::continueOnClock(int64_t budgetMs, int64_t nowMicros) {
@@ -70,7 +67,18 @@ void SimplePVSearch::continueOnClock(int64_t budgetMs, int64_t nowMicros) {
     timeBudgetMs.store(budgetMs, std::memory_order_relaxed);
     clockStartMs.store(nowMicros / 1000, std::memory_order_relaxed);
     deadline.store(computeSearchDeadline(nowMicros, budgetMs), std::memory_order_relaxed);
+    clockCheckMask.store(clockCheckMaskFor(budgetMs), std::memory_order_relaxed);
     infinite.store(false, std::memory_order_release);
+}
+
+bool SimplePVSearch::continueToDepth(int32_t depth) {
+    // The new limit is stored before the iteration is read, and the search stores each
+    // iteration before it reads the limit: either the search sees the limit before it starts a
+    // deeper iteration, or this sees that iteration and the caller stops it.
+    maxDepth.store(depth);
+    fixedDepth.store(true, std::memory_order_relaxed);
+    infinite.store(false, std::memory_order_release);
+    return currentIteration.load() <= depth;
 }
 
 void SimplePVSearch::searchOnStartedClock(Board& board) {
@@ -102,7 +110,9 @@ void SimplePVSearch::buildRootMoves(Board& board) {
 
 void SimplePVSearch::preorderRootMoves(Board& board) {
     MoveList& list = *rootMoves.list;
-    if (!fixedDepth && !infinite.load(std::memory_order_acquire)) orderForShortTime(board);
+    if (!infinite.load(std::memory_order_acquire) && !fixedDepth.load(std::memory_order_relaxed)) {
+        orderForShortTime(board);
+    }
     for (uint64_t i = 0; i < list.size; ++i) {
         Move& move = list.moves[i];
         const bool capture = board.squarePieces[move.to] != EMPTY;
@@ -148,6 +158,7 @@ void SimplePVSearch::orderForShortTime(Board& board) {
     if (probeTable(board.getHashKey(), entry, 0)) {
         tableMove.from = entry.from;
         tableMove.to = entry.to;
+        tableMove.promotion = entry.promotion;
     }
     // The groups go to the list's stable sort as a temporary score, which the valuing
     // overwrites for every move; exchange gains stay far inside one group's span.
@@ -164,7 +175,7 @@ void SimplePVSearch::orderForShortTime(Board& board) {
             check = childInfo.inCheck;
             board.unmakeMove(undo);
         }
-        if (move.from == tableMove.from && move.to == tableMove.to) {
+        if (sameMove(move, tableMove)) {
             move.score = 3 * GROUP_SPAN;
         } else if (check || move.promotion != EMPTY || (exchangeValued && gain >= 0)) {
             move.score = 2 * GROUP_SPAN + gain;
@@ -178,7 +189,9 @@ void SimplePVSearch::orderForShortTime(Board& board) {
 bool SimplePVSearch::iterationEndsSearch(int32_t k, int32_t score, const Move& bestMove,
                                          IterationHistory& record) {
     // A depth limit or a search that only "stop" ends runs every iteration.
-    if (fixedDepth || infinite.load(std::memory_order_acquire)) return false;
+    if (infinite.load(std::memory_order_acquire) || fixedDepth.load(std::memory_order_relaxed)) {
+        return false;
+    }
 
     // A mate found is not improved by searching deeper, nor a draw score that has held for
     // 25 iterations.
@@ -247,6 +260,8 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     int32_t completedSelDepth = 0;
     int32_t completedAlpha = alpha;
     int32_t completedBeta = beta;
+    int32_t completedScore = 0;
+    currentIteration = 0;
     if (list.size > 0) {
         preorderRootMoves(board);
 
@@ -258,9 +273,11 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         }
 
         // Step 3: the iterations. The iteration histories hold iterations 1..98, so deeper
-        // limits are clamped.
-        const int32_t lastIteration = maxDepth < MAX_ITERATIONS ? maxDepth : MAX_ITERATIONS;
-        for (int32_t k = 1; k <= lastIteration; ++k) {
+        // limits are clamped. The limit is read before each iteration: a ponderhit may set it.
+        for (int32_t k = 1;; ++k) {
+            currentIteration = k;
+            const int32_t limit = maxDepth;
+            if (k > limit || k > MAX_ITERATIONS) break;
             currentPv.clear();
             selDepth = 0;
 
@@ -280,11 +297,29 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
 
             // Step 3b: the root search, which widens the window itself until the score is
             // inside it.
+            previousBest = bestMove;
             const int32_t score = searchRoot(board, rootInCheck, alpha, beta, k, 0, currentPv);
             record.elapsedMs[k] = clockElapsedMs();
 
-            // A stopped iteration is only a partial tree; the first one is all there is.
-            if (shouldStop() && k > 1) break;
+            // A stopped iteration is only a partial tree; the first one is all there is. Of a
+            // later one, the line shown last is played when it proves its move better than the
+            // move in hand: its search ended, with an exact score or a fail high, and either
+            // the move in hand was searched to its end in the same pass (and scored no more) or
+            // that line's score is above the move in hand's.
+            if (shouldStop() && k > 1) {
+                if (provenValid && provenPv.length > 0 &&
+                    (previousBestSearched || provenScore > completedScore)) {
+                    bestMove = provenPv.moves[0];
+                    ponderMove = provenPv.length >= 2 ? provenPv.moves[1] : emptyMove;
+                    completedPv = provenPv;
+                    completedDepth = k;
+                    completedSelDepth = provenSelDepth;
+                    completedAlpha = provenAlpha;
+                    completedBeta = provenBeta;
+                    completedScore = provenScore;
+                }
+                break;
+            }
 
             if (currentPv.length > 0) {
                 bestMove = currentPv.moves[0];
@@ -294,6 +329,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
                 completedSelDepth = selDepth;
                 completedAlpha = alpha;
                 completedBeta = beta;
+                completedScore = bestMove.score;
             }
             record.scores[k] = score;
 
@@ -304,14 +340,15 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         if (bestMove.from == NO_SQUARE) {
             bestMove = list.moves[0];
             ponderMove = emptyMove;
+            completedScore = bestMove.score;
         }
     }
 
     // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
     // told to, however the search ended.
-    printInfo(completedPv, bestMove.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
+    printInfo(completedPv, completedScore, currentTimeMs() - startTimeMs, tableFillOf(controller),
               completedDepth, completedSelDepth, completedAlpha, completedBeta);
     if (controller != nullptr) controller->waitForRelease();
     writeBestMove(board, bestMove, ponderMove);
-    return bestMove.from == NO_SQUARE ? 0 : bestMove.score;
+    return bestMove.from == NO_SQUARE ? 0 : completedScore;
 }

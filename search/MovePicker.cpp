@@ -27,14 +27,6 @@ const int32_t moveBonusByType[11] = {
 namespace {
 constexpr Bitboard RANK_2_MASK = 0x000000000000FF00ULL;
 constexpr Bitboard RANK_7_MASK = 0x00FF000000000000ULL;
-constexpr int32_t NO_KEY = -1;
-
-// Two moves are the same for the selection when their squares and their promotion piece are
-// equal: a queen promotion handed out early must not hide the knight, rook and bishop
-// promotions on the same squares (the fork, the mate or the way around a stalemate).
-inline int32_t moveKey(const Move& move) {
-    return move.from + 64 * move.to + 4096 * move.promotion;
-}
 
 inline bool onBoard(const Move& move) {
     return static_cast<uint32_t>(move.from) < 64U && static_cast<uint32_t>(move.to) < 64U;
@@ -52,12 +44,14 @@ MovePicker::MovePicker(const SimplePVSearch& search, const Board& board, const M
       mode(mode),
       inCheck(inCheck),
       stage(STAGE_HASH_MOVE),
-      earlyMoveKeys{NO_KEY, NO_KEY, NO_KEY},
+      earlyMoves{emptyMove, emptyMove, emptyMove},
       moves() {}
 
 inline bool MovePicker::wasHandedOutEarly(const Move& move) const {
-    const int32_t key = moveKey(move);
-    return key == earlyMoveKeys[0] || key == earlyMoveKeys[1] || key == earlyMoveKeys[2];
+    // A queen promotion handed out early must not hide the knight, rook and bishop promotions
+    // on the same squares (the fork, the mate or the way around a stalemate).
+    return sameMove(move, earlyMoves[0]) || sameMove(move, earlyMoves[1]) ||
+           sameMove(move, earlyMoves[2]);
 }
 
 // A killer comes from a sibling position: it is offered only as a quiet move that is playable
@@ -221,7 +215,7 @@ const Move& MovePicker::next() {
             case STAGE_HASH_MOVE:
                 stage = inCheck ? STAGE_GENERATE_EVASIONS : STAGE_GENERATE_CAPTURES;
                 if (onBoard(hashMove) && board.isPseudoLegal(hashMove)) {
-                    earlyMoveKeys[0] = moveKey(hashMove);
+                    earlyMoves[0] = hashMove;
                     return hashMove;
                 }
                 break;
@@ -250,7 +244,7 @@ const Move& MovePicker::next() {
                 const int32_t slot = stage - STAGE_FIRST_KILLER;
                 stage = stage + 1;
                 if (killers != nullptr && isKillerPlayable(killers[slot])) {
-                    earlyMoveKeys[1 + slot] = moveKey(killers[slot]);
+                    earlyMoves[1 + slot] = killers[slot];
                     return killers[slot];
                 }
                 break;
@@ -272,7 +266,7 @@ void SimplePVSearch::updateKillers(const Board& board, Move move, int32_t ply) {
     }
     if (move.promotion != EMPTY) return;
     Move* slots = killers[ply];
-    if (move.from == slots[0].from && move.to == slots[0].to) return;
+    if (sameMove(move, slots[0])) return;
     const Move oldFirst = slots[0];
     slots[1] = oldFirst;
     slots[1].type = TYPE_KILLER2;

@@ -62,10 +62,10 @@ struct MovePicker {
     bool inCheck;
     MoveStage stage;
     // The moves handed out before anything was generated (hash move, first and second killer),
-    // each as from + 64 * to + 4096 * promotion, -1 for none. The picking stages skip exactly
-    // these, so a stored move that was refused never hides a generated one, nor a promotion
-    // the other promotions on its squares.
-    int32_t earlyMoveKeys[3];
+    // the empty move for none. The picking stages skip exactly these (sameMove), so a stored
+    // move that was refused never hides a generated one, nor a promotion the other promotions
+    // on its squares.
+    Move earlyMoves[3];
     MoveIterator moves;  // the generated moves, scored from the cursor on as each stage adds them
 
 private:

@@ -23,8 +23,10 @@ int64_t wideningStep(int32_t delta, int32_t count) {
 // distance of whichever mating line refuted the window first, often a slow one pieced together
 // from table entries, not the mate the position has: the line says what was proved, that the
 // score is at least beta, until a window in the mate range measures the mate itself.
+// The table's stand-in for a mate of unknown length is no measure either: it is shown the same
+// way, never as centipawns.
 int32_t failHighReport(int32_t score, int32_t beta) {
-    return isMateScore(score) && !isMateScore(beta) ? beta : score;
+    return isMateLike(score) && !isMateScore(beta) ? beta : score;
 }
 
 }  // namespace
@@ -62,6 +64,9 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
         int32_t score = -MAX_SCORE;
         int32_t moveIndex = 0;
         int32_t quietCount = 0;
+        // What a stop may keep of this pass (see the driver): only this pass's own results.
+        provenValid = false;
+        previousBestSearched = false;
 
         while (list.cursor < list.size) {
             const uint64_t slot = list.cursor;
@@ -113,6 +118,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 // A stopped child returns 0, which is no score: it must neither enter the line
                 // nor be reported.
                 if (shouldStop()) return a;
+                if (sameMove(move, previousBest)) previousBestSearched = true;
 
                 // Step 3: a fail high widens beta and searches the move again; the line and a
                 // "lowerbound" score are reported first.
@@ -121,7 +127,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (score >= b && b < MAX_SCORE) {
                     move.score = score;
                     updatePv(pv, childPv, move);
-                    printInfo(pv, failHighReport(score, b), currentTimeMs() - startTimeMs,
+                    keepShownLine(pv, failHighReport(score, b), a, b);
+                    printInfo(pv, provenScore, currentTimeMs() - startTimeMs,
                               tableFillOf(controller), depth, selDepth, a, b);
                     const int64_t raised =
                         static_cast<int64_t>(b) + wideningStep(aspirationDelta, failHighCount);
@@ -134,6 +141,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (score > a) {
                     move.score = score;
                     updatePv(pv, childPv, move);
+                    keepShownLine(pv, score, a, b);
                     printInfo(pv, score, currentTimeMs() - startTimeMs, tableFillOf(controller),
                               depth, selDepth, a, b);
                     a = score;
@@ -166,6 +174,16 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
     }
 }
 
+void SimplePVSearch::keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t alpha,
+                                   int32_t beta) {
+    provenValid = true;
+    provenPv = pv;
+    provenScore = score;
+    provenSelDepth = selDepth;
+    provenAlpha = alpha;
+    provenBeta = beta;
+}
+
 void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs,
                                int32_t hashfull, int32_t depth, int32_t selDepth, int32_t alpha,
                                int32_t beta) {
@@ -173,7 +191,9 @@ void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int6
 
     std::string scoreText;
     if (isMateScore(score)) {
-        const int32_t moves = score > 0 ? (20001 - score) / 2 : (-20000 - score) / 2;
+        // Mate in n moves is MAX_SCORE - (2n - 1) for the mating side, -(MAX_SCORE - 2n) for the
+        // mated one.
+        const int32_t moves = score > 0 ? (MAX_SCORE + 1 - score) / 2 : (-MAX_SCORE - score) / 2;
         scoreText = "mate " + std::to_string(moves);
     } else {
         scoreText = "cp " + std::to_string(score);

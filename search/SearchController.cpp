@@ -122,6 +122,14 @@ void SearchController::requestStop() {
     releaseHold();
 }
 
+void SearchController::stopSearch() {
+    requestStop();
+    // The search thread holds the lock up to and including its bestmove line.
+    const std::lock_guard<std::mutex> lock(searchMutex);
+}
+
+void SearchController::settleSearch() { const std::unique_lock<std::mutex> lock = lockSearch(); }
+
 void SearchController::releaseHold() {
     {
         std::lock_guard<std::mutex> lock(holdMutex);
@@ -131,16 +139,23 @@ void SearchController::releaseHold() {
 }
 
 void SearchController::ponderHit() {
-    // `limits` are those of the running search: a later "go" waits for that search to end.
-    if (!searching || !pondering || (limits.mode != MODE_CLOCK && limits.mode != MODE_MOVE_TIME)) {
-        requestStop();
+    // `limits` are those of the running search: a later "go" waits for that search to end. A
+    // "go ponder" without a limit ends here as on "stop".
+    if (!searching || !pondering || limits.mode == MODE_INFINITE) {
+        stopSearch();
         return;
     }
-    // The search set its own clock before "go" returned (runSearch), so this budget, counted
-    // from now, is the last word even when the search is still waiting for its table.
-    const int64_t nowMicros = monotonicMicros();
     pondering = false;
-    globalSearch.continueOnClock(computeTimeBudget(limits), nowMicros);
+    if (limits.mode == MODE_CLOCK || limits.mode == MODE_MOVE_TIME) {
+        // The search set its own clock before "go" returned (runSearch), so this budget,
+        // counted from now, is the last word even when the search is still waiting for its
+        // table.
+        globalSearch.continueOnClock(computeTimeBudget(limits), monotonicMicros());
+    } else if (!globalSearch.continueToDepth(searchDepthFor(limits))) {
+        // Pondering has already gone deeper than the line asks: what it has is the answer.
+        stopSearch();
+        return;
+    }
     releaseHold();
 }
 
@@ -240,18 +255,19 @@ void SearchController::startSearch(const SearchLimits& goLimits) {
         return;
     }
     // No thread (a process or address-space limit): the search answers here, and the commands
-    // behind it are read once it has. A search that would wait for "stop" would wait for ever,
-    // so an infinite or ponder search becomes a short fixed-depth one; a timed search keeps its
-    // clock, which ends it.
+    // behind it ("stop", "isready", "quit") are read only once it has. A search that would wait
+    // for "stop" would wait for ever, so an infinite or ponder search becomes a short
+    // fixed-depth one, and every search, a timed one too (a move time of seconds, a clock of
+    // minutes), stops at a depth that every build reaches within moments; a clock that runs
+    // out first ends it sooner.
     SearchLimits here = goLimits;
     const bool open = here.ponder || here.mode == MODE_INFINITE;
     if (open) {
         here.mode = MODE_DEPTH;
         here.depth = DEPTH_WITHOUT_THREAD;
         here.ponder = false;
-    } else if (here.mode == MODE_DEPTH && here.depth > DEPTH_WITHOUT_THREAD) {
-        here.depth = DEPTH_WITHOUT_THREAD;
     }
+    here.depthCap = DEPTH_WITHOUT_THREAD;
     writeLine(
         "info string no search thread could be started: searching on the command "
         "thread, to depth " +
@@ -264,43 +280,29 @@ void SearchController::runSearch(const SearchLimits& searchLimits) {
     // A stop that raced with the end of the previous search must not end this one.
     stopRequested = false;
     searching = true;
-    if (table != nullptr) {
-        table->age = static_cast<uint16_t>(table->age + 1);
-        table->storeCount = 0;
-    }
 
     // While pondering the search runs without a limit; "ponderhit" may turn it into the timed
-    // search of the line's clock values (ponderHit).
+    // or fixed-depth search that the line asks for (ponderHit).
+    if (table != nullptr) table->startSearch();
+
     const bool ponder = searchLimits.ponder;
     const bool open = ponder || searchLimits.mode == MODE_INFINITE;
-    switch (searchLimits.mode) {
-        case MODE_CLOCK:
-        case MODE_MOVE_TIME:
-            globalSearch.fixedDepth = false;
-            globalSearch.maxDepth = 80;
-            globalSearch.timeBudgetMs = computeTimeBudget(searchLimits);
-            break;
-        case MODE_DEPTH: {
-            const int32_t depth = searchLimits.depth;
-            globalSearch.fixedDepth = !ponder;
-            // The iteration histories hold iterations 1..MAX_ITERATIONS.
-            globalSearch.maxDepth = ponder ? 80 : (depth > MAX_ITERATIONS ? MAX_ITERATIONS : depth);
-            break;
-        }
-        case MODE_INFINITE:
-            globalSearch.fixedDepth = false;
-            globalSearch.maxDepth = 80;
-            break;
-        default:
-            globalSearch.fixedDepth = !ponder;
-            globalSearch.maxDepth = ponder ? 80 : 5;
-            break;
+    const bool timed = searchLimits.mode == MODE_CLOCK || searchLimits.mode == MODE_MOVE_TIME;
+    int32_t depth = open ? 80 : searchDepthFor(searchLimits);
+    if (searchLimits.depthCap > 0 && depth > searchLimits.depthCap) depth = searchLimits.depthCap;
+    globalSearch.fixedDepth = !timed && !open;
+    globalSearch.maxDepth = depth;
+    int64_t floorMicros = MIN_SEARCH_MICROS;
+    if (timed) {
+        globalSearch.timeBudgetMs = computeTimeBudget(searchLimits);
+        floorMicros = computeSearchFloor(searchLimits);
     }
     globalSearch.infinite = open;
+    globalSearch.currentIteration = 0;
     // The clock runs from the moment the go line was read, so that waiting for the table (or
     // for the thread to start) is spent from the budget and not on top of it. It is set before
     // "go" returns: a "ponderhit" read after that resets it, and nothing here comes later.
-    globalSearch.startClock(searchLimits.goReceivedMicros);
+    globalSearch.startClock(searchLimits.goReceivedMicros, floorMicros);
     pondering = ponder;
     {
         std::lock_guard<std::mutex> holdLock(holdMutex);
@@ -321,6 +323,39 @@ void SearchController::runSearch(const SearchLimits& searchLimits) {
     pondering = false;
     searching = false;
     stopRequested = false;
+}
+
+int32_t searchDepthFor(const SearchLimits& limits) {
+    switch (limits.mode) {
+        case MODE_CLOCK:
+        case MODE_MOVE_TIME:
+        case MODE_INFINITE:
+            return 80;
+        case MODE_DEPTH:
+            // The iteration histories hold iterations 1..MAX_ITERATIONS.
+            return limits.depth > MAX_ITERATIONS ? MAX_ITERATIONS : limits.depth;
+        default:
+            return 5;
+    }
+}
+
+void SearchController::runSelfTest() {
+    // The self-test touches nothing a search uses, but its timings mean something only with no
+    // search beside it: it waits for one as the commands that change the search do.
+    const std::unique_lock<std::mutex> lock = lockSearch();
+    Board first;
+    writeLine("teste -----------------------------");
+    Board second(first);
+    first.setFromMoves(
+        "c2c4 h7h6 g1f3 g7g6 e2e4 f7f6 f3h4 e7e6 h4g6 d7d6 g6h8 c7c6 d2d4 b7b6 b1c3 a7a6 d1h5");
+    Board third;
+    third.setFromMoves("e2e4 h7h6 d2d4 g7g6 b1c3 f7f6 d1g4 e7e6 g4g6");
+    first.runSelfTest();
+    second.runSelfTest();
+    third.runSelfTest();
+    Board fourth;
+    fourth.setFromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    fourth.runSelfTest();
 }
 
 void SearchController::runPerft(int32_t perftDepth) {

@@ -26,7 +26,13 @@ struct SearchLimits {
     int64_t moveTime = 0;
     bool ponder = false;            // the go line holds the word "ponder"
     int64_t goReceivedMicros = -1;  // when the go line was read: a budget counts from there
+    int32_t depthCap = 0;           // no iteration beyond it, whatever the mode; 0 for none
 };
+
+// The last iteration a search of `limits` may run when nothing stops it: the depth of a depth
+// search (within the iteration histories), 5 for the modes that search to a fixed depth of
+// their own, and the general limit of 80 for timed and open searches.
+int32_t searchDepthFor(const SearchLimits& limits);
 
 class SearchController {
 public:
@@ -41,9 +47,6 @@ public:
     }
     int32_t tableFillPermill();
 
-    // Builds the table of hashSizeMb, every page in place; false (table unchanged) when it
-    // cannot be allocated, with the reason in `reason`.
-    bool createTable(std::string* reason = nullptr);
     void deleteTable();
     void clearTable();
     // "setoption name Hash": keeps the old table when the new one cannot be allocated.
@@ -54,8 +57,15 @@ public:
     // Blocks until the table is fully in place ("isready" and a starting search wait here).
     void waitForTable();
 
-    // "stop" and "quit": ends a running search and lets a held one write its bestmove.
+    // Ends a running search and lets a held one write its bestmove; returns at once.
     void requestStop();
+    // "stop" and "quit": requestStop, then waits until the stopped search has written its
+    // bestmove, so that every reply to a later command comes after it.
+    void stopSearch();
+    // A command that changes nothing a search uses but must not overtake one ("setoption" of
+    // "Threads", "Ponder" or an unknown name): a search that only "stop" ends is ended as
+    // "stop" would end it, one that ends by itself is waited for.
+    void settleSearch();
     // "ponderhit": a search that ponders on clock values goes on as the timed search those
     // values ask for, its budget counted from now; any other search ends as on "stop".
     void ponderHit();
@@ -86,7 +96,12 @@ public:
     // when no thread could be started).
     void runSearch(const SearchLimits& searchLimits);
     int64_t computeTimeBudget(const SearchLimits& searchLimits) const;
+    // The least search time of a timed search of these limits (searchFloorMicros of the side
+    // to move's clock and increment; the fixed floor for a move time).
+    int64_t computeSearchFloor(const SearchLimits& searchLimits) const;
     void runPerft(int32_t perftDepth);
+    // "test": the self-test on boards of its own, once no search runs beside it.
+    void runSelfTest();
 
     Board board;
     // The limits of the last "go", kept on the command thread only (the next go line starts
@@ -111,6 +126,10 @@ public:
     bool holdBestmove;
 
 private:
+    // Builds the table of hashSizeMb, every page in place, and deletes the one in use; false
+    // (table unchanged) when it cannot be allocated, with the reason in `reason`. Only under
+    // the search lock (resizeTable).
+    bool createTable(std::string* reason = nullptr);
     void releaseHold();
     // Ends a search that only "stop" ends and waits for its bestmove (see lockSearch).
     void endOpenSearch();

@@ -20,6 +20,8 @@ SimplePVSearch::SimplePVSearch()
       clockStartMs(0),
       fixedDepth(false),
       infinite(false),
+      clockCheckMask(RARE_CLOCK_CHECK_MASK),
+      currentIteration(0),
       nodes(0),
       deadline(0),
       deadlinePassed(false),
@@ -27,7 +29,16 @@ SimplePVSearch::SimplePVSearch()
       controller(nullptr),
       rootInCheck(false),
       selDepth(0),
-      aspirationDelta(0) {
+      aspirationDelta(0),
+      previousBest(emptyMove),
+      previousBestSearched(false),
+      provenValid(false),
+      provenPv(),
+      provenScore(0),
+      provenSelDepth(0),
+      provenAlpha(-MAX_SCORE),
+      provenBeta(MAX_SCORE) {
+    provenPv.clear();
     for (auto& slots : killers) {
         slots[0] = emptyMove;
         slots[1] = emptyMove;
@@ -41,10 +52,13 @@ SimplePVSearch::SimplePVSearch()
 bool SimplePVSearch::shouldStop() {
     const bool stopFlag =
         controller != nullptr && controller->stopRequested.load(std::memory_order_relaxed);
-    if (fixedDepth || infinite.load(std::memory_order_acquire)) return stopFlag;
+    if (infinite.load(std::memory_order_acquire) || fixedDepth.load(std::memory_order_relaxed)) {
+        return stopFlag;
+    }
     if (deadlinePassed) return true;
-    // The clock is read once every 4096 nodes; between reads only the flag can stop a search.
-    if ((nodes & 4095) == 0 && monotonicMicros() >= deadline.load(std::memory_order_relaxed)) {
+    // Between clock reads only the flag can stop a search.
+    if ((nodes & clockCheckMask.load(std::memory_order_relaxed)) == 0 &&
+        monotonicMicros() >= deadline.load(std::memory_order_relaxed)) {
         deadlinePassed = true;
         return true;
     }

@@ -81,13 +81,17 @@ public:
     // One whole search, its clock starting now.
     virtual void search(Board& board);
     // The time control's origin (negative or in the future: now) and the deadline of
-    // `timeBudgetMs` from it. The search thread sets them before "go" returns, so that a
-    // "ponderhit" (continueOnClock) always comes after and its clock is the one that holds.
-    void startClock(int64_t originMicros);
+    // `timeBudgetMs` from it, never less than `floorMicros` from now. The search thread sets
+    // them before "go" returns, so that a "ponderhit" (continueOnClock) always comes after and
+    // its clock is the one that holds.
+    void startClock(int64_t originMicros, int64_t floorMicros = MIN_SEARCH_MICROS);
     // The search on the clock that startClock has set.
     void searchOnStartedClock(Board& board);
     // "ponderhit": the open search goes on as a timed one of `budgetMs`, counted from nowMicros.
     void continueOnClock(int64_t budgetMs, int64_t nowMicros);
+    // "ponderhit" of a search whose go line asks for a depth: it goes on as a fixed-depth search
+    // to `depth`. False when it is already searching a deeper iteration (the caller stops it).
+    bool continueToDepth(int32_t depth);
     virtual int64_t perft(Board& board, int32_t depth, int32_t ply);
     virtual int32_t getLastScore() { return lastScore; }
 
@@ -119,6 +123,9 @@ public:
     void writeBestMove(const Board& board, const Move& bestMove, const Move& ponderMove);
     int32_t searchRoot(Board& board, bool& inCheck, int32_t& alpha, int32_t& beta, int32_t depth,
                        int32_t ply, PrincipalVariation& pv);
+    // Keeps the root line about to be shown, with its shown score and window, as what a stop
+    // of this pass may play.
+    void keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t alpha, int32_t beta);
     void printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs, int32_t hashfull,
                    int32_t depth, int32_t selDepth, int32_t alpha, int32_t beta);
     int32_t searchPv(Board& board, NodeInfo& info, int32_t alpha, int32_t beta, int32_t depth,
@@ -151,7 +158,8 @@ public:
     // Credits a quiet move that caused a cut-off with depth * depth.
     void addHistory(Piece piece, Square to, int32_t depth);
 
-    int32_t maxDepth;
+    // The last iteration allowed; "ponderhit" may lower it under a running search.
+    std::atomic<int32_t> maxDepth;
     int32_t lastScore;
     bool outputEnabled;
     // The budget, the deadline, the time control's origin and `infinite` change under a
@@ -160,14 +168,19 @@ public:
     std::atomic<int64_t> timeBudgetMs;
     int64_t startTimeMs;
     std::atomic<int64_t> clockStartMs;  // the time control counts from here (ms)
-    bool fixedDepth;
+    // Read after `infinite` (acquire): a ponderhit sets it before it clears `infinite`.
+    std::atomic<bool> fixedDepth;
     std::atomic<bool> infinite;
+    // A timed search reads the clock when none of these bits of its node count is set.
+    std::atomic<int32_t> clockCheckMask;
+    // The iteration under way (0 before the first), for a ponderhit that sets a depth.
+    std::atomic<int32_t> currentIteration;
     int64_t nodes;
     std::atomic<int64_t> deadline;  // monotonic microseconds
     // Set by the clock test of a timed search once it has seen the deadline pass, cleared when
-    // a search starts. The clock is read only every 4096 nodes: without it the root's next move
-    // would run on to the next clock read. Never set while `infinite` holds, so a pondering
-    // search that "ponderhit" turns into a timed one starts its clock tests afresh.
+    // a search starts. The clock is read only every few hundred or thousand nodes: without it
+    // the root's next move would run on to the next clock read. Never set while `infinite` holds,
+    // so a pondering search that "ponderhit" turns into a timed one starts its clock tests afresh.
     bool deadlinePassed;
     MoveIterator rootMoves;
     Move killers[MAX_PLY + 1][2];
@@ -178,6 +191,19 @@ public:
     bool rootInCheck;
     int32_t selDepth;
     int32_t aspirationDelta;
+
+    // What the root search has shown of the iteration in hand, for an iteration that a stop cuts
+    // short: the best line of the current pass whose search ended, exact or failing high, with
+    // the score and window it was shown with; and whether the move played so far (the best of
+    // the last whole iteration) has been searched to its end in that pass.
+    Move previousBest;
+    bool previousBestSearched;
+    bool provenValid;
+    PrincipalVariation provenPv;
+    int32_t provenScore;
+    int32_t provenSelDepth;
+    int32_t provenAlpha;
+    int32_t provenBeta;
 };
 
 extern SimplePVSearch globalSearch;

@@ -50,7 +50,14 @@ int64_t timeBudgetFor(SearchMode mode, Color side, GamePhase phase, int64_t whit
                 break;
             }
         }
-        budget = saturatingAdd(increment, clock / divisor);
+        int64_t share = clock / divisor;
+        if (increment <= 0 && share < RESERVE_BELOW_BUDGET_MS) {
+            // Without an increment nothing pays for the moves' own cost but the clock itself.
+            const int64_t reserve =
+                clock < SUDDEN_DEATH_RESERVE_MS ? clock : SUDDEN_DEATH_RESERVE_MS;
+            share = (clock - reserve) / divisor;
+        }
+        budget = saturatingAdd(increment, share);
     }
 
     // An increment above the clock, or "movestogo 1", would spend more than is left; the GUI
@@ -67,14 +74,29 @@ int64_t SearchController::computeTimeBudget(const SearchLimits& searchLimits) co
                          l.blackTime, l.blackIncrement, l.movesToGo, l.moveTime);
 }
 
+int64_t SearchController::computeSearchFloor(const SearchLimits& searchLimits) const {
+    if (searchLimits.mode != MODE_CLOCK) return MIN_SEARCH_MICROS;
+    const bool black = board.sideToMove == BLACK;
+    return searchFloorMicros(black ? searchLimits.blackTime : searchLimits.whiteTime,
+                             black ? searchLimits.blackIncrement : searchLimits.whiteIncrement);
+}
+
 int64_t computeSearchDeadline(int64_t nowMicros, int64_t budgetMs) {
     const int64_t usable = saturatingAdd(budgetMs, -10);
     return saturatingAdd(nowMicros, saturatingMultiply(usable, 1000));
 }
 
-int64_t flooredSearchDeadline(int64_t originMicros, int64_t startMicros, int64_t budgetMs) {
+int64_t searchFloorMicros(int64_t clockMs, int64_t incrementMs) {
+    const int64_t left = saturatingAdd(clockMs, incrementMs > 0 ? incrementMs : 0);
+    if (left <= 0) return 0;
+    if (left >= MIN_SEARCH_MICROS / FLOOR_MICROS_PER_CLOCK_MS) return MIN_SEARCH_MICROS;
+    return left * FLOOR_MICROS_PER_CLOCK_MS;
+}
+
+int64_t flooredSearchDeadline(int64_t originMicros, int64_t startMicros, int64_t budgetMs,
+                              int64_t floorMicros) {
     const int64_t deadline = computeSearchDeadline(originMicros, budgetMs);
-    const int64_t floor = saturatingAdd(startMicros, MIN_SEARCH_MICROS);
+    const int64_t floor = saturatingAdd(startMicros, floorMicros > 0 ? floorMicros : 0);
     return deadline > floor ? deadline : floor;
 }
 

@@ -57,7 +57,7 @@ int32_t scoreFromTable(int32_t stored, int32_t ply) {
     if (!isMateScore(stored)) return stored;
     const int32_t score = stored > 0 ? stored - ply : stored + ply;
     if (isMateScore(score)) return score;
-    return score > 0 ? MATE_BOUND - 1 : 1 - MATE_BOUND;
+    return score > 0 ? UNPROVEN_MATE_SCORE : -UNPROVEN_MATE_SCORE;
 }
 
 int16_t toInt16(int32_t value) {

@@ -40,7 +40,7 @@ public:
     // the constructor returns.
     explicit TranspositionTable(int64_t sizeMegabytes);
     // The same, except that the pages are faulted in beside the caller's work (the start-up
-    // table, set up while the GUI is still talking to the engine): nothing but
+    // table, set up while the GUI is still talking to the engine): nothing but startSearch(),
     // waitUntilReady() and the destructor may be called on it before waitUntilReady() returns.
     TranspositionTable(int64_t sizeMegabytes, BackgroundSetup);
     virtual ~TranspositionTable();
@@ -49,6 +49,12 @@ public:
     // Blocks until every page of the table is in place; returns at once for a table that was
     // not set up in the background.
     void waitUntilReady();
+    // A new search: the age of what it stores goes up by one (wrapping) and the fill estimate
+    // counts its stores only. It touches no bucket, so it may come before waitUntilReady().
+    void startSearch() {
+        age = static_cast<uint16_t>(age + 1);
+        storeCount = 0;
+    }
     void clear();
     // An empty move (from 64) keeps the move of an entry that already belongs to the key.
     void store(uint64_t key, int32_t score, int32_t depth, int32_t ply, uint8_t bound,

@@ -8,9 +8,9 @@
 #include "core/StringUtil.h"
 #include "search/SearchController.h"
 
-const std::string commandNames[13] = {"none",      "quit",      "uci",   "ucinewgame", "isready",
-                                      "position",  "setoption", "go",    "stop",       "perft",
-                                      "ponderhit", "test",      "unknow"};
+const std::string commandNames[COMMAND_COUNT] = {
+    "none", "quit", "uci",   "ucinewgame", "isready", "position", "setoption",
+    "go",   "stop", "perft", "ponderhit",  "test",    "unknow"};
 const std::string engineName = "Quillfen ";
 const std::string engineAuthor = "Tolvane";
 const std::string engineVersion = "0.7.5-Quov2010 Ky";
@@ -47,7 +47,7 @@ int32_t Uci::readCommand() {
     StringUtil::collapseSpaces(s);
     line = s;
     const std::string word = s.substr(0, s.find(" "));
-    for (int32_t code = 0; code < 13; ++code) {
+    for (int32_t code = 0; code < COMMAND_COUNT; ++code) {
         if (word == commandNames[code]) command = code;
     }
     return command;
@@ -130,7 +130,9 @@ UciOption Uci::getOption(const std::string& name) const {
     return *options[static_cast<uint64_t>(index)];
 }
 
-void Uci::handleStop() { SearchController::getInstance()->requestStop(); }
+// "stop" and "quit" return once the stopped search has written its bestmove: a GUI takes every
+// reply to a later command ("readyok" above all) as coming after it.
+void Uci::handleStop() { SearchController::getInstance()->stopSearch(); }
 
 void Uci::send(const std::string& text) const { writeLine(text); }
 

@@ -23,10 +23,12 @@ enum : int32_t {
     CMD_PERFT = 9,
     CMD_PONDERHIT = 10,
     CMD_TEST = 11,
-    CMD_UNKNOWN = 12
+    CMD_UNKNOWN = 12,
+    COMMAND_COUNT  // the size of the command table
 };
 
-extern const std::string commandNames[13];
+// The command words by code; every code of the list above has its word.
+extern const std::string commandNames[COMMAND_COUNT];
 extern const std::string engineName;
 extern const std::string engineAuthor;
 extern const std::string engineVersion;

@@ -122,6 +122,9 @@ void Uci::handleSetOption() {
     SearchController* controller = SearchController::getInstance();
     const std::string name = StringUtil::textBetween(line, "setoption name ", " value");
     const std::string value = StringUtil::textAfter(line, "value ");
+    // Every "setoption" ends a search held for "stop" first, as the other commands that set
+    // the engine up do ("Hash" and "Clear Hash" through the table's own lock below).
+    if (name != "Hash" && name != "Clear Hash") controller->settleSearch();
     for (UciOption* option : options) {
         if (option != nullptr && option->getName() == name) option->setValue(value);
     }
@@ -159,21 +162,4 @@ void Uci::handlePerft() {
         StringUtil::toInt(StringUtil::textAfter(line, "perft ")));
 }
 
-void Uci::handleTest() {
-    // The self-test touches nothing a search uses, but its timings mean something only with no
-    // search beside it: it waits for one as the commands that change the search do.
-    const std::unique_lock<std::mutex> lock = SearchController::getInstance()->lockSearch();
-    Board first;
-    writeLine("teste -----------------------------");
-    Board second(first);
-    first.setFromMoves(
-        "c2c4 h7h6 g1f3 g7g6 e2e4 f7f6 f3h4 e7e6 h4g6 d7d6 g6h8 c7c6 d2d4 b7b6 b1c3 a7a6 d1h5");
-    Board third;
-    third.setFromMoves("e2e4 h7h6 d2d4 g7g6 b1c3 f7f6 d1g4 e7e6 g4g6");
-    first.runSelfTest();
-    second.runSelfTest();
-    third.runSelfTest();
-    Board fourth;
-    fourth.setFromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    fourth.runSelfTest();
-}
+void Uci::handleTest() { SearchController::getInstance()->runSelfTest(); }

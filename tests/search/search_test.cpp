@@ -554,39 +554,18 @@ TEST(SearchStop, RaisedBeforeTheSearchReportsNoScoreAndStillAnswers) {
     EXPECT_FALSE(controller()->stopRequested);
 }
 
-TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
+// A stop that cuts an iteration short plays the line shown last when its search had ended:
+// raised just after the last line of iteration 3 (the rest of iteration 3 is cut), or just after
+// the first line of iteration 4, the final report is that line, with its depth, score and pv,
+// and the bestmove and ponder move are its first two moves. Throwing the cut iteration away
+// whole reported iteration 2 and iteration 3 instead.
+TEST(SearchStop, DuringAnIterationPlaysTheLineShownLast) {
     const Board board =
         boardFromFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-    Limits limits;
-    limits.depth = 10;
-    limits.clearTable = true;
-    std::string lastOfIteration3;
-    limits.onLine = [&](const std::string& line) {
-        if (line.rfind("info depth 3 score ", 0) == 0) lastOfIteration3 = line;
-        if (line.rfind("info depth 4 seldepth ", 0) == 0) controller()->stopRequested = true;
-    };
-    const SearchRun run = runSearch(board, limits);
-    ASSERT_FALSE(lastOfIteration3.empty());
-
-    // The final report is iteration 3's: its depth and selective depth with its line and score,
-    // as a search to depth 3 ends (the same tree, the table cleared for both).
-    Limits three;
-    three.depth = 3;
-    three.clearTable = true;
-    const SearchRun complete = runSearch(board, three);
-    auto selDepthLine = [](const SearchRun& r) {
-        for (auto it = r.lines.rbegin(); it != r.lines.rend(); ++it) {
-            if (it->rfind("info depth ", 0) == 0 && it->find(" seldepth ") != std::string::npos)
-                return *it;
-        }
-        return std::string();
-    };
-    EXPECT_EQ(selDepthLine(run), selDepthLine(complete));
-    EXPECT_EQ(selDepthLine(run).rfind("info depth 3 seldepth ", 0), 0u) << selDepthLine(run);
     auto scoreAndPv = [](const std::string& line) {
         const std::vector<std::string> words = wordsOf(line);
         std::vector<std::string> kept;
-        for (size_t i = 3; i < words.size(); ++i) {
+        for (size_t i = 1; i < words.size(); ++i) {
             if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
                 ++i;  // skip the value that changes
                 continue;
@@ -595,14 +574,45 @@ TEST(SearchStop, DuringAnIterationReportsThePreviousOne) {
         }
         return kept;
     };
-    EXPECT_EQ(run.lastDepth(), 3);
-    EXPECT_EQ(scoreAndPv(run.lastScoreLine()), scoreAndPv(lastOfIteration3));
-    const std::vector<std::string> pv3 =
-        wordsOf(lastOfIteration3.substr(lastOfIteration3.find(" pv ") + 4));
-    ASSERT_FALSE(pv3.empty());
-    EXPECT_EQ(run.bestMove, pv3[0]);
-    if (pv3.size() >= 2) {
-        EXPECT_EQ(run.ponder, pv3[1]);
+    // The last line of iteration 3, from a search that ends there (the same tree, the table
+    // cleared for both).
+    Limits three;
+    three.depth = 3;
+    three.clearTable = true;
+    const SearchRun complete = runSearch(board, three);
+    const std::string lastOfIteration3 = complete.lastScoreLine();
+    ASSERT_EQ(complete.lastDepth(), 3);
+
+    for (const bool inIteration4 : {false, true}) {
+        SCOPED_TRACE(inIteration4 ? "stop after the first line of iteration 4"
+                                  : "stop after the last line of iteration 3");
+        Limits limits;
+        limits.depth = 10;
+        limits.clearTable = true;
+        std::string shown;  // the score line after which the stop was raised
+        bool stopNext = false;
+        limits.onLine = [&](const std::string& line) {
+            if (controller()->stopRequested) return;
+            if (stopNext && line.rfind("info depth 4 score ", 0) == 0) {
+                shown = line;
+                controller()->stopRequested = true;
+            }
+            if (inIteration4 && line.rfind("info depth 4 seldepth ", 0) == 0) stopNext = true;
+            if (!inIteration4 && line.rfind("info depth 3 score ", 0) == 0 &&
+                scoreAndPv(line) == scoreAndPv(lastOfIteration3)) {
+                shown = line;
+                controller()->stopRequested = true;
+            }
+        };
+        const SearchRun run = runSearch(board, limits);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(scoreAndPv(run.lastScoreLine()), scoreAndPv(shown));
+        const std::vector<std::string> pv = wordsOf(shown.substr(shown.find(" pv ") + 4));
+        ASSERT_FALSE(pv.empty());
+        EXPECT_EQ(run.bestMove, pv[0]);
+        if (pv.size() >= 2) {
+            EXPECT_EQ(run.ponder, pv[1]);
+        }
     }
 }
 

@@ -124,11 +124,12 @@ TEST_F(SearchThread, TimedSearchesSetTheirBudget) {
     EXPECT_EQ(120, globalSearch.timeBudgetMs);
     finish();
     go("go wtime 3000 btime 100000");
-    EXPECT_EQ(90, globalSearch.timeBudgetMs);  // white's clock, start position: 3000 / 33
+    // White's clock in the start position, less the sudden-death reserve: (3000 - 200) / 33.
+    EXPECT_EQ(84, globalSearch.timeBudgetMs);
     finish();
     // A fixed-depth search leaves the budget as it was.
     go("go depth 1");
-    EXPECT_EQ(90, globalSearch.timeBudgetMs);
+    EXPECT_EQ(84, globalSearch.timeBudgetMs);
     finish();
 }
 

@@ -26,16 +26,18 @@ struct DivisorRow {
 };
 
 // Every boundary of the divisor rows, the gap from 30000 to 60000 and the clocks above the
-// last row included; all of them stay below the cap, so they are the plain divisor results.
+// last row included; all of them stay below the cap. Budgets of a second and more are the plain
+// divisor results; below that, sudden death keeps SUDDEN_DEATH_RESERVE_MS (200 ms) out of the
+// clock first: 999 / 15 would be 66, (999 - 200) / 15 is 53.
 const DivisorRow divisorRows[] = {
     {0, 0, 0, 0, 0},
-    {999, 32, 62, 66, 66},
-    {1000, 30, 55, 58, 58},
-    {4999, 151, 277, 294, 294},
-    {5000, 142, 250, 263, 263},
-    {9999, 285, 499, 526, 526},
-    {10000, 270, 454, 476, 476},
-    {29999, 810, 1363, 1428, 1428},
+    {999, 25, 49, 53, 53},
+    {1000, 24, 44, 47, 47},
+    {4999, 145, 266, 282, 282},
+    {5000, 137, 240, 252, 252},
+    {9999, 279, 489, 515, 515},
+    {10000, 264, 445, 466, 466},
+    {29999, 805, 1363, 1428, 1428},
     {30000, 1000, 1000, 1000, 1000},
     {45000, 1500, 1500, 1500, 1500},
     {59999, 1999, 1999, 1999, 1999},
@@ -44,7 +46,7 @@ const DivisorRow divisorRows[] = {
     {180000, 4390, 6923, 7200, 7200},
     {899999, 21951, 34615, 35999, 35999},
     {900000, 30000, 30000, 30000, 30000},
-    {-1000, -33, -33, -33, -33},
+    {-1000, 0, 0, 0, 0},  // nothing left: no budget at all
 };
 }  // namespace
 
@@ -99,7 +101,7 @@ TEST(SearchTimeBudget, NeverSpendsMoreThanTheClockAllows) {
         {40, 1000, 0, MIN_CAPPED_BUDGET_MS},  // the cap has a floor
         {0, 1000, 0, MIN_CAPPED_BUDGET_MS},
         {-500, 1000, 0, MIN_CAPPED_BUDGET_MS},
-        {-500, 0, 0, -16},  // below the floor already: left alone
+        {-500, 0, 0, 0},  // sudden death with nothing left: no budget
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clock << " + " << c.increment);
@@ -183,6 +185,63 @@ TEST(SearchTimeBudget, DeadlineFloorFromTheSearchStart) {
     }
 }
 
+// The least search time shrinks with what is left of the clock (1% of it, increment included)
+// up to the fixed floor, and the deadline gives the search exactly that floor.
+TEST(SearchTimeBudget, FloorShrinksWithTheClock) {
+    struct Case {
+        int64_t clock, increment, floorMicros;
+    };
+    const Case cases[] = {
+        {120000, 0, MIN_SEARCH_MICROS},
+        {100, 0, MIN_SEARCH_MICROS},
+        {99, 0, 990},
+        {10, 0, 100},
+        {1, 0, 10},
+        {0, 0, 0},
+        {-5, 0, 0},
+        {5, 95, MIN_SEARCH_MICROS},  // the increment pays
+        {5, -3, 50},                 // a negative increment is none
+        {I64_MAX, I64_MAX, MIN_SEARCH_MICROS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " + " << c.increment);
+        EXPECT_EQ(c.floorMicros, searchFloorMicros(c.clock, c.increment));
+        EXPECT_EQ(5000 + c.floorMicros,
+                  flooredSearchDeadline(1000, 5000, 0, searchFloorMicros(c.clock, c.increment)));
+    }
+    // Small budgets read the clock every few hundred nodes, budgets of a second every 4096.
+    EXPECT_EQ(FREQUENT_CLOCK_CHECK_MASK, clockCheckMaskFor(-5));
+    EXPECT_EQ(FREQUENT_CLOCK_CHECK_MASK, clockCheckMaskFor(0));
+    EXPECT_EQ(FREQUENT_CLOCK_CHECK_MASK, clockCheckMaskFor(999));
+    EXPECT_EQ(RARE_CLOCK_CHECK_MASK, clockCheckMaskFor(1000));
+    EXPECT_EQ(255, FREQUENT_CLOCK_CHECK_MASK);
+}
+
+// Sudden death played out: each move spends what its deadline gives (the budget less 10 ms, or
+// the floor), the clock read that ends it (0.2 ms) and a fixed cost beyond the search (the
+// GUI's reading and writing, 1 ms). However long the game, the clock must never run out; 200
+// moves of one side from 1 and 2 seconds, in the endgame (the smallest divisors) and in the
+// opening. Without the reserve the endgame clock runs out after 140 to 155 moves.
+TEST(SearchTimeBudget, SuddenDeathClockNeverRunsOut) {
+    constexpr int64_t MOVES = 200;
+    constexpr int64_t CLOCK_READ_MICROS = 200;
+    constexpr int64_t COST_BEYOND_SEARCH_MICROS = 1000;
+    for (const int64_t start : {INT64_C(1000), INT64_C(2000)}) {
+        for (const GamePhase phase : {GamePhase(32), GamePhase(0)}) {
+            int64_t clockMicros = start * 1000;
+            for (int64_t move = 1; move <= MOVES; ++move) {
+                const int64_t clockMs = clockMicros / 1000;
+                const int64_t budget = clockBudget(WHITE, phase, clockMs, 0, clockMs, 0);
+                const int64_t searchMicros =
+                    flooredSearchDeadline(0, 0, budget, searchFloorMicros(clockMs, 0));
+                clockMicros -= searchMicros + CLOCK_READ_MICROS + COST_BEYOND_SEARCH_MICROS;
+                ASSERT_GT(clockMicros, 0) << "from " << start << " ms, phase " << phase
+                                          << ": the clock ran out at move " << move;
+            }
+        }
+    }
+}
+
 TEST(SearchTimeBudget, PredictionOfTheNextIteration) {
     struct Case {
         int64_t earlier, previous, last, budget;
@@ -226,9 +285,10 @@ TEST_F(SearchTimeBudgetOfThePosition, BudgetUsesTheBoardsSideAndPhase) {
     ASSERT_TRUE(controller->setPositionFromMoves(""));
     EXPECT_EQ(1538, controller->computeTimeBudget(limits));  // white, phase 0: 60000 / 39
     ASSERT_TRUE(controller->setPositionFromMoves("e2e4"));
-    EXPECT_EQ(270, controller->computeTimeBudget(limits));  // black's clock: 10000 / 37
+    // Black's clock, less the sudden-death reserve: (10000 - 200) / 37.
+    EXPECT_EQ(264, controller->computeTimeBudget(limits));
     ASSERT_TRUE(controller->setPositionFromFen("4k3/8/8/8/8/8/8/4K3 b - - 0 1"));
-    EXPECT_EQ(476, controller->computeTimeBudget(limits));  // phase 32: 10000 / 21
+    EXPECT_EQ(466, controller->computeTimeBudget(limits));  // phase 32: (10000 - 200) / 21
     limits.mode = MODE_MOVE_TIME;
     limits.moveTime = 3000;
     EXPECT_EQ(3000, controller->computeTimeBudget(limits));
