@@ -82,6 +82,34 @@ TEST(SessionWithoutSearchThread, EveryGoIsAnsweredAndTheEngineKeepsListening) {
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
 }
 
+// Without a search thread the commands behind a "go" are read only once it has answered, so a
+// timed search is cut to the same short depth as the others: "stop" after a 4-second move time
+// and "quit" during a 2-minute clock take effect within moments, not when the time is spent.
+TEST(SessionWithoutSearchThread, TimedSearchesEndWithinMoments) {
+    EngineProcess::Options options;
+    options.processLimit = 1;
+    UciSession session(ENGINE_PATH, options);
+    ASSERT_TRUE(session.start());
+    session.send("position startpos moves e2e4");
+    session.send("isready");
+    ASSERT_TRUE(session.expect("readyok"));
+    const int64_t sent = monotonicMillis();
+    session.send("go movetime 4000");
+    session.send("stop");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(session.readUntil("bestmove", lines, slowMargin(5000))) << session.transcript();
+    EXPECT_LT(monotonicMillis() - sent, slowMargin(1000)) << session.transcript();
+    EXPECT_EQ(1, countPrefixed(lines, NO_THREAD_LINE)) << session.transcript();
+    EXPECT_LE(deepestScoreLine(lines), 5) << session.transcript();
+
+    const int64_t quitSent = monotonicMillis();
+    session.send("go wtime 120000 btime 120000");
+    session.send("quit");
+    const EngineProcess::ExitStatus status = session.process().waitForExit(slowMargin(5000));
+    EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+    EXPECT_LT(monotonicMillis() - quitSent, slowMargin(1000));
+}
+
 // A process limited to about 1.2 GB that is asked for a 1 GB table (which may or may not fit)
 // used to hang at the next "go infinite". Whether a thread is had or not, the search is
 // answered, after "stop" or at once, and the engine goes on reading commands.
