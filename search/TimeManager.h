@@ -51,7 +51,7 @@ constexpr int64_t RESERVE_BELOW_BUDGET_MS = 1000;
 // sound move. On a small clock it is a share of what is left (clock and increment), so that the
 // cost of a move shrinks with the clock instead of staying the same until the clock is gone.
 constexpr int64_t MIN_SEARCH_MICROS = 1000;
-constexpr int64_t FLOOR_MICROS_PER_CLOCK_MS = 10;  // 1% of the clock
+constexpr int64_t FLOOR_MICROS_PER_CLOCK_MS = 25;  // 2.5% of the clock
 
 // The least search time of a search on a clock of `clockMs` plus `incrementMs` a move.
 int64_t searchFloorMicros(int64_t clockMs, int64_t incrementMs);

@@ -410,52 +410,68 @@ TEST(SearchTimedSearch, SpentBudgetStillAnswersWithALegalMove) {
             const SearchRun run = runTimed(board, budget);
             Board after(board);
             EXPECT_TRUE(after.playMoveText(run.bestMove)) << run.bestMove;
-            // The clock is read every 4096 nodes, so the search ends within a few thousand
-            // nodes of its short floor.
+            // The search ends at the first clock read past its short floor (1 ms): a few
+            // thousand nodes at most.
             EXPECT_LT(run.nodes, 3 * 4096);
         }
     }
 }
 
 // A deadline already past when the search begins (set here after the search's own set-up, which
-// would give it a short floor): the first clock read, at node 4096, ends the ordering and the
-// iterations alike.
+// would give it a short floor): the first clock read ends the ordering and the iterations alike.
+// A budget under a second reads the clock every 256 nodes, a larger one every 4096. Kiwipete's
+// first root move takes more than 256 nodes to value: then the answer is the first move of the
+// order for short time (the table move, then the captures that do not lose material).
 TEST(SearchTimedSearch, PastDeadlineStopsEverythingAtTheFirstClockRead) {
-    SearchController* c = controller();
-    c->clearTable();
-    auto search = std::make_unique<SimplePVSearch>();
-    search->controller = c;
-    search->fixedDepth = false;
-    search->infinite = false;
-    search->timeBudgetMs = 0;
-    search->startTimeMs = monotonicMillis();
-    search->clockStartMs = search->startTimeMs;
-    search->deadline = monotonicMicros() - 1000 * 1000;
-    search->nodes = 0;
-    search->deadlinePassed = false;
+    struct Case {
+        int64_t budgetMs;
+        int64_t firstRead;
+        bool someMoveValued;
+    };
+    for (const Case& t : {Case{0, 256, false}, Case{999, 256, false}, Case{5000, 4096, true}}) {
+        SCOPED_TRACE(t.budgetMs);
+        SearchController* c = controller();
+        c->clearTable();
+        auto search = std::make_unique<SimplePVSearch>();
+        search->controller = c;
+        search->fixedDepth = false;
+        search->infinite = false;
+        search->timeBudgetMs = t.budgetMs;
+        search->clockCheckMask = clockCheckMaskFor(t.budgetMs);
+        search->startTimeMs = monotonicMillis();
+        search->clockStartMs = search->startTimeMs;
+        search->deadline = monotonicMicros() - 1000 * 1000;
+        search->nodes = 0;
+        search->deadlinePassed = false;
 
-    std::vector<std::string> lines;
-    setOutputCapture([&](const std::string& line) { lines.push_back(line); });
-    Board board = boardFromFen(KIWIPETE_FEN);
-    search->iterativeDeepening(board);
-    setOutputCapture(nullptr);
+        std::vector<std::string> lines;
+        setOutputCapture([&](const std::string& line) { lines.push_back(line); });
+        Board board = boardFromFen(KIWIPETE_FEN);
+        search->iterativeDeepening(board);
+        setOutputCapture(nullptr);
 
-    EXPECT_GE(search->nodes, 4096);
-    EXPECT_LE(search->nodes, 4096 + 64);
-    ASSERT_FALSE(lines.empty());
-    const std::vector<std::string> words = wordsOf(lines.back());
-    ASSERT_EQ(words.size() >= 2 ? words[0] : "", "bestmove") << lines.back();
-    Board after = boardFromFen(KIWIPETE_FEN);
-    EXPECT_TRUE(after.playMoveText(words[1])) << words[1];
-    // No root move was searched to the end: the answer is one that the ordering valued in full.
-    const MoveList& list = *search->rootMoves.list;
-    bool found = false;
-    for (uint64_t i = 0; i < list.size; ++i) {
-        if (moveToString(list.moves[i]) != words[1]) continue;
-        found = true;
-        EXPECT_NE(list.moves[i].score, UNVALUED_ROOT_SCORE) << words[1];
+        EXPECT_GE(search->nodes, t.firstRead);
+        EXPECT_LE(search->nodes, t.firstRead + 64);
+        ASSERT_FALSE(lines.empty());
+        const std::vector<std::string> words = wordsOf(lines.back());
+        ASSERT_EQ(words.size() >= 2 ? words[0] : "", "bestmove") << lines.back();
+        Board after = boardFromFen(KIWIPETE_FEN);
+        EXPECT_TRUE(after.playMoveText(words[1])) << words[1];
+        // No root move was searched to the end: the answer is one that the ordering valued in
+        // full, when it valued any.
+        const MoveList& list = *search->rootMoves.list;
+        bool found = false;
+        for (uint64_t i = 0; i < list.size; ++i) {
+            if (moveToString(list.moves[i]) != words[1]) continue;
+            found = true;
+            if (t.someMoveValued) {
+                EXPECT_NE(list.moves[i].score, UNVALUED_ROOT_SCORE) << words[1];
+            } else {
+                EXPECT_EQ(i, 0u) << words[1];
+            }
+        }
+        EXPECT_TRUE(found) << words[1];
     }
-    EXPECT_TRUE(found) << words[1];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -185,7 +185,7 @@ TEST(SearchTimeBudget, DeadlineFloorFromTheSearchStart) {
     }
 }
 
-// The least search time shrinks with what is left of the clock (1% of it, increment included)
+// The least search time shrinks with what is left of the clock (2.5% of it, increment included)
 // up to the fixed floor, and the deadline gives the search exactly that floor.
 TEST(SearchTimeBudget, FloorShrinksWithTheClock) {
     struct Case {
@@ -193,14 +193,14 @@ TEST(SearchTimeBudget, FloorShrinksWithTheClock) {
     };
     const Case cases[] = {
         {120000, 0, MIN_SEARCH_MICROS},
-        {100, 0, MIN_SEARCH_MICROS},
-        {99, 0, 990},
-        {10, 0, 100},
-        {1, 0, 10},
+        {40, 0, MIN_SEARCH_MICROS},
+        {39, 0, 975},
+        {10, 0, 250},
+        {1, 0, 25},
         {0, 0, 0},
         {-5, 0, 0},
-        {5, 95, MIN_SEARCH_MICROS},  // the increment pays
-        {5, -3, 50},                 // a negative increment is none
+        {5, 35, MIN_SEARCH_MICROS},  // the increment pays
+        {5, -3, 125},                // a negative increment is none
         {I64_MAX, I64_MAX, MIN_SEARCH_MICROS},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST(SearchTimeBudget, FloorShrinksWithTheClock) {
 // the floor), the clock read that ends it (0.2 ms) and a fixed cost beyond the search (the
 // GUI's reading and writing, 1 ms). However long the game, the clock must never run out; 200
 // moves of one side from 1 and 2 seconds, in the endgame (the smallest divisors) and in the
-// opening. Without the reserve the endgame clock runs out after 140 to 155 moves.
+// opening. Without the reserve the endgame clock of 1 second runs out at move 132.
 TEST(SearchTimeBudget, SuddenDeathClockNeverRunsOut) {
     constexpr int64_t MOVES = 200;
     constexpr int64_t CLOCK_READ_MICROS = 200;
