@@ -243,9 +243,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     Move bestMove = emptyMove;
     Move ponderMove = emptyMove;
     PrincipalVariation currentPv;
-    PrincipalVariation completedPv;
     currentPv.clear();
-    completedPv.clear();
     IterationHistory record = {};
     record.easyFrom = NO_SQUARE;
     record.easyTo = NO_SQUARE;
@@ -254,13 +252,14 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
     buildRootMoves(board);
     MoveList& list = *rootMoves.list;
 
-    // The last line reports the iteration whose score and line it shows, with that iteration's
-    // depth, selective depth and window, not those of an iteration cut short after it.
-    int32_t completedDepth = 0;
-    int32_t completedSelDepth = 0;
-    int32_t completedAlpha = alpha;
-    int32_t completedBeta = beta;
-    int32_t completedScore = 0;
+    // The last line reports the line played, with the depth, selective depth and window it was
+    // found with, not those of an iteration cut short after it.
+    ReportedLine played{currentPv, 0, 0, 0, alpha, beta};
+    auto play = [&](const ReportedLine& line) {
+        played = line;
+        bestMove = line.pv.moves[0];
+        ponderMove = line.pv.length >= 2 ? line.pv.moves[1] : emptyMove;
+    };
     currentIteration = 0;
     if (list.size > 0) {
         preorderRootMoves(board);
@@ -307,29 +306,15 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
             // the move in hand was searched to its end in the same pass (and scored no more) or
             // that line's score is above the move in hand's.
             if (shouldStop() && k > 1) {
-                if (provenValid && provenPv.length > 0 &&
-                    (previousBestSearched || provenScore > completedScore)) {
-                    bestMove = provenPv.moves[0];
-                    ponderMove = provenPv.length >= 2 ? provenPv.moves[1] : emptyMove;
-                    completedPv = provenPv;
-                    completedDepth = k;
-                    completedSelDepth = provenSelDepth;
-                    completedAlpha = provenAlpha;
-                    completedBeta = provenBeta;
-                    completedScore = provenScore;
+                if (provenValid && proven.pv.length > 0 &&
+                    (previousBestSearched || proven.score > played.score)) {
+                    play(proven);
                 }
                 break;
             }
 
             if (currentPv.length > 0) {
-                bestMove = currentPv.moves[0];
-                ponderMove = currentPv.length >= 2 ? currentPv.moves[1] : emptyMove;
-                completedPv = currentPv;
-                completedDepth = k;
-                completedSelDepth = selDepth;
-                completedAlpha = alpha;
-                completedBeta = beta;
-                completedScore = bestMove.score;
+                play(ReportedLine{currentPv, currentPv.moves[0].score, k, selDepth, alpha, beta});
             }
             record.scores[k] = score;
 
@@ -340,15 +325,15 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
         if (bestMove.from == NO_SQUARE) {
             bestMove = list.moves[0];
             ponderMove = emptyMove;
-            completedScore = bestMove.score;
+            played.score = bestMove.score;
         }
     }
 
     // Step 4: the last line, then "bestmove". Infinite analysis and pondering answer only when
     // told to, however the search ended.
-    printInfo(completedPv, completedScore, currentTimeMs() - startTimeMs, tableFillOf(controller),
-              completedDepth, completedSelDepth, completedAlpha, completedBeta);
+    printInfo(played.pv, played.score, currentTimeMs() - startTimeMs, tableFillOf(controller),
+              played.depth, played.selDepth, played.alpha, played.beta);
     if (controller != nullptr) controller->waitForRelease();
     writeBestMove(board, bestMove, ponderMove);
-    return bestMove.from == NO_SQUARE ? 0 : completedScore;
+    return bestMove.from == NO_SQUARE ? 0 : played.score;
 }

@@ -127,8 +127,8 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (score >= b && b < MAX_SCORE) {
                     move.score = score;
                     updatePv(pv, childPv, move);
-                    keepShownLine(pv, failHighReport(score, b), a, b);
-                    printInfo(pv, provenScore, currentTimeMs() - startTimeMs,
+                    keepShownLine(pv, failHighReport(score, b), depth, a, b);
+                    printInfo(pv, proven.score, currentTimeMs() - startTimeMs,
                               tableFillOf(controller), depth, selDepth, a, b);
                     const int64_t raised =
                         static_cast<int64_t>(b) + wideningStep(aspirationDelta, failHighCount);
@@ -141,7 +141,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
                 if (score > a) {
                     move.score = score;
                     updatePv(pv, childPv, move);
-                    keepShownLine(pv, score, a, b);
+                    keepShownLine(pv, score, depth, a, b);
                     printInfo(pv, score, currentTimeMs() - startTimeMs, tableFillOf(controller),
                               depth, selDepth, a, b);
                     a = score;
@@ -174,14 +174,10 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
     }
 }
 
-void SimplePVSearch::keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t alpha,
-                                   int32_t beta) {
+void SimplePVSearch::keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t depth,
+                                   int32_t alpha, int32_t beta) {
     provenValid = true;
-    provenPv = pv;
-    provenScore = score;
-    provenSelDepth = selDepth;
-    provenAlpha = alpha;
-    provenBeta = beta;
+    proven = ReportedLine{pv, score, depth, selDepth, alpha, beta};
 }
 
 void SimplePVSearch::printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs,

@@ -33,12 +33,8 @@ SimplePVSearch::SimplePVSearch()
       previousBest(emptyMove),
       previousBestSearched(false),
       provenValid(false),
-      provenPv(),
-      provenScore(0),
-      provenSelDepth(0),
-      provenAlpha(-MAX_SCORE),
-      provenBeta(MAX_SCORE) {
-    provenPv.clear();
+      proven() {
+    proven.pv.clear();
     for (auto& slots : killers) {
         slots[0] = emptyMove;
         slots[1] = emptyMove;

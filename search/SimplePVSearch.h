@@ -53,6 +53,17 @@ struct PrincipalVariation {
     }
 };
 
+// A root line as it was reported: the line, the score shown and the depth, selective depth and
+// window it was shown with. The last "info" line of a search repeats the one it plays.
+struct ReportedLine {
+    PrincipalVariation pv;
+    int32_t score;
+    int32_t depth;
+    int32_t selDepth;
+    int32_t alpha;
+    int32_t beta;
+};
+
 std::string moveToString(const Move& move);
 // The table's fill estimate in permill for the "info" lines; 0 without a controller.
 int32_t tableFillOf(SearchController* controller);
@@ -123,9 +134,10 @@ public:
     void writeBestMove(const Board& board, const Move& bestMove, const Move& ponderMove);
     int32_t searchRoot(Board& board, bool& inCheck, int32_t& alpha, int32_t& beta, int32_t depth,
                        int32_t ply, PrincipalVariation& pv);
-    // Keeps the root line about to be shown, with its shown score and window, as what a stop
-    // of this pass may play.
-    void keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t alpha, int32_t beta);
+    // Keeps the root line about to be shown at `depth`, with its shown score and window, as what
+    // a stop of this pass may play.
+    void keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t depth, int32_t alpha,
+                       int32_t beta);
     void printInfo(const PrincipalVariation& pv, int32_t score, int64_t timeMs, int32_t hashfull,
                    int32_t depth, int32_t selDepth, int32_t alpha, int32_t beta);
     int32_t searchPv(Board& board, NodeInfo& info, int32_t alpha, int32_t beta, int32_t depth,
@@ -193,17 +205,13 @@ public:
     int32_t aspirationDelta;
 
     // What the root search has shown of the iteration in hand, for an iteration that a stop cuts
-    // short: the best line of the current pass whose search ended, exact or failing high, with
-    // the score and window it was shown with; and whether the move played so far (the best of
-    // the last whole iteration) has been searched to its end in that pass.
+    // short: the best line of the current pass whose search ended, exact or failing high, as it
+    // was shown; and whether the move played so far (the best of the last whole iteration) has
+    // been searched to its end in that pass.
     Move previousBest;
     bool previousBestSearched;
     bool provenValid;
-    PrincipalVariation provenPv;
-    int32_t provenScore;
-    int32_t provenSelDepth;
-    int32_t provenAlpha;
-    int32_t provenBeta;
+    ReportedLine proven;
 };
 
 extern SimplePVSearch globalSearch;

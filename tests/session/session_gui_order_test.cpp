@@ -36,16 +36,6 @@ std::string scoreAndPv(const std::string& line) {
     return kept;
 }
 
-int64_t deepestScoreDepth(const std::vector<std::string>& lines) {
-    int64_t deepest = 0;
-    for (const std::string& line : lines) {
-        if (uciLineKind(line) != "score") continue;
-        const int64_t depth = numberAfter(line, "depth");
-        if (depth > deepest) deepest = depth;
-    }
-    return deepest;
-}
-
 bool hasBoundWord(const std::string& line) {
     return line.find(" lowerbound ") != std::string::npos ||
            line.find(" upperbound ") != std::string::npos;

@@ -24,16 +24,6 @@ int32_t countPrefixed(const std::vector<std::string>& lines, const std::string& 
     return count;
 }
 
-int64_t deepestScoreLine(const std::vector<std::string>& lines) {
-    int64_t deepest = 0;
-    for (const std::string& line : lines) {
-        if (uciLineKind(line) != "score") continue;
-        const int64_t depth = numberAfter(line, "depth");
-        if (depth > deepest) deepest = depth;
-    }
-    return deepest;
-}
-
 struct NoThreadCase {
     std::string go;
     std::string after;  // what a GUI sends next: "stop", "ponderhit" or nothing
@@ -41,9 +31,11 @@ struct NoThreadCase {
 };
 
 // RLIMIT_NPROC of 1 leaves the engine no thread besides its own (the table's set-up threads
-// included). Each "go" is answered by itself: an open-ended one at once from a short search,
-// a deep one cut short, a timed one on its clock; the "stop" or "ponderhit" after it, "isready"
-// and "quit" are then answered as usual.
+// included). Each "go" is answered by itself and within moments, since the commands behind it
+// are read only once it has: an open-ended one at once from a short search, a deep one and a
+// timed one cut to the same short depth (a 4-second move time used to hold "stop" for 4 s, a
+// 2-minute clock "quit" for 3 s); the "stop" or "ponderhit" after it, "isready" and "quit" are
+// then answered as usual.
 TEST(SessionWithoutSearchThread, EveryGoIsAnsweredAndTheEngineKeepsListening) {
     EngineProcess::Options options;
     options.processLimit = 1;
@@ -57,20 +49,24 @@ TEST(SessionWithoutSearchThread, EveryGoIsAnsweredAndTheEngineKeepsListening) {
         {"go ponder wtime 60000 btime 60000", "ponderhit", 5},
         {"go depth 40", "", 5},
         {"go depth 3", "", 3},
-        {"go wtime 2000 btime 2000", "", 0},
-        {"go movetime 100", "stop", 0},
+        {"go wtime 2000 btime 2000", "", 5},
+        {"go movetime 100", "stop", 5},
+        {"go movetime 4000", "stop", 5},
+        {"go wtime 120000 btime 120000", "", 5},
     };
     for (const NoThreadCase& c : cases) {
         SCOPED_TRACE(c.go);
         session.send("position startpos moves e2e4");
+        const int64_t sent = monotonicMillis();
         session.send(c.go);
         std::vector<std::string> lines;
         ASSERT_TRUE(session.readUntil("bestmove", lines, slowMargin(5000))) << session.transcript();
+        EXPECT_LT(monotonicMillis() - sent, slowMargin(1000)) << session.transcript();
         EXPECT_EQ(1, countPrefixed(lines, NO_THREAD_LINE)) << session.transcript();
         if (c.maxDepth > 0) {
-            EXPECT_LE(deepestScoreLine(lines), c.maxDepth);
+            EXPECT_LE(deepestScoreDepth(lines), c.maxDepth);
         }
-        EXPECT_GE(deepestScoreLine(lines), 1);
+        EXPECT_GE(deepestScoreDepth(lines), 1);
         if (!c.after.empty()) session.send(c.after);
         session.send("isready");
         lines.clear();
@@ -80,34 +76,6 @@ TEST(SessionWithoutSearchThread, EveryGoIsAnsweredAndTheEngineKeepsListening) {
     session.send("quit");
     const EngineProcess::ExitStatus status = session.process().waitForExit(slowMargin(3000));
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
-}
-
-// Without a search thread the commands behind a "go" are read only once it has answered, so a
-// timed search is cut to the same short depth as the others: "stop" after a 4-second move time
-// and "quit" during a 2-minute clock take effect within moments, not when the time is spent.
-TEST(SessionWithoutSearchThread, TimedSearchesEndWithinMoments) {
-    EngineProcess::Options options;
-    options.processLimit = 1;
-    UciSession session(ENGINE_PATH, options);
-    ASSERT_TRUE(session.start());
-    session.send("position startpos moves e2e4");
-    session.send("isready");
-    ASSERT_TRUE(session.expect("readyok"));
-    const int64_t sent = monotonicMillis();
-    session.send("go movetime 4000");
-    session.send("stop");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(session.readUntil("bestmove", lines, slowMargin(5000))) << session.transcript();
-    EXPECT_LT(monotonicMillis() - sent, slowMargin(1000)) << session.transcript();
-    EXPECT_EQ(1, countPrefixed(lines, NO_THREAD_LINE)) << session.transcript();
-    EXPECT_LE(deepestScoreLine(lines), 5) << session.transcript();
-
-    const int64_t quitSent = monotonicMillis();
-    session.send("go wtime 120000 btime 120000");
-    session.send("quit");
-    const EngineProcess::ExitStatus status = session.process().waitForExit(slowMargin(5000));
-    EXPECT_TRUE(status.exitedWith(0)) << status.describe();
-    EXPECT_LT(monotonicMillis() - quitSent, slowMargin(1000));
 }
 
 // A process limited to about 1.2 GB that is asked for a 1 GB table (which may or may not fit)

@@ -99,6 +99,17 @@ inline std::vector<std::string> pvMoves(const std::string& line) {
     return splitWords(line.substr(at + 4));
 }
 
+// The deepest depth of the score lines among `lines`, 0 when there is none.
+inline int64_t deepestScoreDepth(const std::vector<std::string>& lines) {
+    int64_t deepest = 0;
+    for (const std::string& line : lines) {
+        if (uciLineKind(line) != "score") continue;
+        const int64_t depth = numberAfter(line, "depth");
+        if (depth > deepest) deepest = depth;
+    }
+    return deepest;
+}
+
 // One search's answer: its lines up to and including "bestmove".
 struct SearchAnswer {
     std::vector<std::string> lines;
