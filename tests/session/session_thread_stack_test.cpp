@@ -88,9 +88,9 @@ int64_t engineAddressSpace() {
 constexpr int64_t MARGIN_BYTES = 12 * MEGABYTE;
 
 TEST(SessionSearchThreadStack, SmallerStackWhenTheLargeOneCannotBeHad) {
-#if ENGINE_SANITIZED
-    GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit allows";
-#else
+    if (ENGINE_SANITIZED) {
+        GTEST_SKIP() << "the sanitizer runtimes need more address space than the limit allows";
+    }
     // Cached stacks as large as the large stack would serve it from the cache: the limit would
     // then leave the engine both stacks.
     struct rlimit stack;
@@ -152,7 +152,6 @@ TEST(SessionSearchThreadStack, SmallerStackWhenTheLargeOneCannotBeHad) {
     session.send("quit");
     const EngineProcess::ExitStatus status = session.process().waitForExit(3000);
     EXPECT_TRUE(status.exitedWith(0)) << status.describe();
-#endif
 }
 
 }  // namespace
