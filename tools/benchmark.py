@@ -19,7 +19,10 @@ read the ratios, not the absolute figures). Sections, all by default, or some wi
   clock    the wall time from "go" to "bestmove" on very short clocks ("go wtime C btime C" for
            C = 5, 10, 20, 50 ms, and "go movetime 50") over a set of positions, --clock-trials
            each, with a cleared table (after "ucinewgame") and a warm one (straight after);
-           median and max, and how often the 10 ms move is the move of "go depth 1".
+           median and max, and how often the 10 ms move is the move of "go depth 1"; then
+           the endgame clocks "go wtime C btime C" for C = 1, 2, 3, 5, 10 ms on five endgames
+           of few pieces, cold and warm, against the targets (median at most 0.8 ms, max at
+           most 2 ms), with Debian's glaurung on the same clocks for comparison.
 engine32 is optional: without it its figures are left out. The reference programs are installed
 from Debian's packages when a chosen section needs them. Every reply has a deadline (--timeout
 seconds beyond any search time): a program that misses it is killed and the run fails, naming
@@ -76,6 +79,19 @@ CLOCK_LIMITS = [
     ("movetime 50", "go movetime 50", 55),
 ]
 AGREEMENT_LIMIT = "wtime 10"
+# The clocks of a long game's last moves under sudden death, on endgames of few pieces, whose
+# searches reach great depths at once: a search must answer well inside such a clock.
+ENDGAME_CLOCK_POSITIONS = [
+    ("KQ v K, black", "8/8/1K6/8/q3k3/8/8/8 b - - 57 121"),
+    ("KR v KRP", "8/8/8/3K4/1pR5/1k6/8/r7 w - - 2 94"),
+    ("KQ v K, white", "8/8/8/4k3/8/8/3QK3/8 w - - 0 1"),
+    ("Lucena", "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1"),
+    ("pawns", "8/5k2/8/2p1P3/2P1K3/8/8/8 w - - 0 70"),
+]
+ENDGAME_CLOCKS = (1, 2, 3, 5, 10)
+# Targets for every endgame clock, in ms from go to bestmove (on a quiet machine).
+ENDGAME_MEDIAN_TARGET = 0.8
+ENDGAME_MAX_TARGET = 2.0
 HASH_SIZES = (16, 128, 1024, 4096)
 FIRST_GO_MOVETIME = 50
 
@@ -397,6 +413,57 @@ def clock_section(programs, trials, timeout):
               f"{agreeing} of {compared} searches ({100.0 * agreeing / max(compared, 1):.0f}%)")
 
 
+def endgame_clock_rows(label, path, trials, timeout, setup=()):
+    """The endgame clocks of one program: for each clock, the ms from go to bestmove over the
+    endgame positions x trials, cold (after "ucinewgame") and warm (straight after)."""
+    times = {c: {"cold": [], "warm": []} for c in ENDGAME_CLOCKS}
+    worst = {c: (0.0, "") for c in ENDGAME_CLOCKS}
+    for position, fen in ENDGAME_CLOCK_POSITIONS:
+        try:
+            with started(path, label, timeout) as engine:
+                for line in setup:
+                    engine.send(line)
+                for _ in range(trials):
+                    for clock in ENDGAME_CLOCKS:
+                        go = f"go wtime {clock} btime {clock}"
+                        for state in ("cold", "warm"):
+                            if state == "cold":
+                                engine.send("ucinewgame")
+                            ms, _, _ = clock_search(engine, fen, go, timeout)
+                            times[clock][state].append(ms)
+                            if ms > worst[clock][0]:
+                                worst[clock] = (ms, position)
+                engine.close()
+        except EngineError as e:
+            raise EngineError(f"{e}, position {position} ({fen})")
+    print(f"  {label}: {'endgame clock':14s} {'cold':>15s}  {'warm':>15s}  median<=  max<=  over"
+          f"  slowest position")
+    for clock in ENDGAME_CLOCKS:
+        both = times[clock]["cold"] + times[clock]["warm"]
+        over = sum(1 for t in both if t > ENDGAME_MAX_TARGET)
+        medians_ok = all(statistics.median(times[clock][s]) <= ENDGAME_MEDIAN_TARGET
+                         for s in ("cold", "warm"))
+        print(f"  {label}: {'wtime ' + str(clock):14s} {median_max(times[clock]['cold'])}  "
+              f"{median_max(times[clock]['warm'])}  {ENDGAME_MEDIAN_TARGET:7.1f}"
+              f"{'' if medians_ok else '!'}  {ENDGAME_MAX_TARGET:4.1f}  {over:4d}"
+              f"  {worst[clock][1]}", flush=True)
+
+
+def endgame_clock_section(programs, trials, timeout):
+    print(f"endgame clocks: ms from go to bestmove on 'go wtime C btime C', median / max over "
+          f"{len(ENDGAME_CLOCK_POSITIONS)} endgames x {trials} trials, cold and warm; targets: "
+          f"median <= {ENDGAME_MEDIAN_TARGET} ms, max <= {ENDGAME_MAX_TARGET} ms (a quiet "
+          "machine); over: searches above the max target of the row's "
+          f"{2 * len(ENDGAME_CLOCK_POSITIONS) * trials}; '!' marks a median over its target")
+    for label, path in programs:
+        endgame_clock_rows(label, path, trials, timeout)
+    # glaurung for comparison, on one thread: it treats tiny clocks its own way, so that its
+    # figures show another program's habit, not a target.
+    endgame_clock_rows("glaurung", GLAURUNG, trials, timeout,
+                       ("setoption name Threads value 1", "setoption name Hash value 16",
+                        "setoption name OwnBook value false"))
+
+
 def table_section(engine64):
     tool = os.path.join(os.path.dirname(os.path.abspath(engine64)), "table_false_hits")
     print("table (false hits: random keys never stored, found in a table full of others)")
@@ -439,7 +506,7 @@ def main(argv):
         parser.error(f"argument --only: no section {','.join(unknown) or '(none given)'} "
                      f"(sections: {', '.join(SECTIONS)})")
     ours = [("engine64", args.engine64)] + ([("engine32", args.engine32)] if args.engine32 else [])
-    references = ([GLAURUNG] if "search" in sections else []) + (
+    references = ([GLAURUNG] if "search" in sections or "clock" in sections else []) + (
         [ETHEREAL] if "perft" in sections else [])
     problem = ensure_references(references)
     if problem:
@@ -462,6 +529,7 @@ def main(argv):
                 startup_section(ours, args.timeout)
             else:
                 clock_section(ours, args.clock_trials, args.timeout)
+                endgame_clock_section(ours, args.clock_trials, args.timeout)
     except EngineError as e:
         print(f"benchmark: FAIL: {e}", file=sys.stderr)
         return 1

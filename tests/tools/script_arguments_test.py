@@ -9,12 +9,15 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(ROOT, "tools")
 # A program that exists and may be run, for the cases whose fault lies elsewhere on the line.
 PROGRAM = sys.executable
 MISSING = "/nonexistent/engine64"
+# A folder of the cases' own files, removed at the end.
+SCRATCH = tempfile.mkdtemp(prefix="script-arguments-")
 
 
 def python(script, *args):
@@ -55,7 +58,30 @@ if shutil.which("node"):
         (match + ["--a", PROGRAM, "--b", PROGRAM, "--games", "abc"], "--games"),
         (match + ["--a", PROGRAM, "--b", PROGRAM, "--games"], "--games"),
         (match + ["--a", PROGRAM], "--b"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--margin", "-1"], "--margin"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--margin"], "--margin"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--concurrency", "0"], "--concurrency"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--concurrency"], "--concurrency"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--max-plies", "ten"], "--max-plies"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--openings", "/nonexistent/openings.txt"],
+         "/nonexistent/openings.txt"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--openings"], "--openings"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--a-option", "=16"], "--a-option"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--b-option"], "--b-option"),
+        (match + ["--a", PROGRAM, "--b", PROGRAM, "--b-lines", "loose"], "--b-lines"),
     ]
+    # Openings that are not moves, or hold none, are refused before the referee is needed.
+    for name, text in (("words.txt", "e2e4 e7e5\ne2e4 knight\n"), ("empty.txt", "# none\n\n")):
+        with open(os.path.join(SCRATCH, name), "w") as f:
+            f.write(text)
+        CASES.append((match + ["--a", PROGRAM, "--b", PROGRAM, "--openings",
+                               os.path.join(SCRATCH, name)], name))
+    # An illegal move needs the referee to be told, where `npm ci` has fetched it.
+    if os.path.isdir(os.path.join(TOOLS, "match", "node_modules", "chess.js")):
+        with open(os.path.join(SCRATCH, "illegal.txt"), "w") as f:
+            f.write("# a comment\ne2e4 e7e5 g1f3\n\nd2d4 d7d5 e1e2 e8e7 e2e4\n")
+        CASES.append((match + ["--a", PROGRAM, "--b", PROGRAM, "--openings",
+                               os.path.join(SCRATCH, "illegal.txt")], "line 4"))
 
 
 def main():
@@ -89,6 +115,7 @@ def main():
                 print(f"    {line}")
         else:
             print(f"ok: {shown}: {lines[0]}")
+    shutil.rmtree(SCRATCH, ignore_errors=True)
     print(f"{len(CASES) - failures} of {len(CASES)} refusals as they should be")
     return 1 if failures else 0
 
