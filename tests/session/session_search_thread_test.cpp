@@ -95,14 +95,7 @@ TEST(SessionWithoutSearchThread, TightAddressSpaceNeverLeavesTheEngineDeaf) {
     std::vector<std::string> lines;
     ASSERT_TRUE(session.readUntil("readyok", lines, 20000)) << session.transcript();
     session.send("go infinite");
-    session.send("stop");
-    lines.clear();
-    ASSERT_TRUE(session.readUntil("bestmove", lines, 5000)) << session.transcript();
-    session.send("isready");
-    ASSERT_TRUE(session.readUntil("readyok", lines, 5000)) << session.transcript();
-    session.send("quit");
-    const EngineProcess::ExitStatus status = session.process().waitForExit(3000);
-    EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+    EXPECT_TRUE(session.stopReadyAndQuit()) << session.transcript();
 #endif
 }
 

@@ -145,13 +145,7 @@ TEST(SessionSearchThreadStack, SmallerStackWhenTheLargeOneCannotBeHad) {
             << session.transcript();
     }
     ASSERT_FALSE(early) << "a bestmove before stop:\n" << session.transcript();
-    session.send("stop");
-    ASSERT_TRUE(session.readUntil("bestmove", lines, 5000)) << session.transcript();
-    session.send("isready");
-    ASSERT_TRUE(session.readUntil("readyok", lines, 5000)) << session.transcript();
-    session.send("quit");
-    const EngineProcess::ExitStatus status = session.process().waitForExit(3000);
-    EXPECT_TRUE(status.exitedWith(0)) << status.describe();
+    EXPECT_TRUE(session.stopReadyAndQuit()) << session.transcript();
 }
 
 }  // namespace

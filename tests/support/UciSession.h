@@ -229,6 +229,22 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The end of a session with a search that waits for "stop": "stop" is answered by the
+    // bestmove, "isready" by readyok, and "quit" ends the program with status 0.
+    ::testing::AssertionResult stopReadyAndQuit(int64_t timeoutMillis = 5000) {
+        std::vector<std::string> lines;
+        send("stop");
+        ::testing::AssertionResult r = readUntil("bestmove", lines, timeoutMillis);
+        if (!r) return r;
+        send("isready");
+        r = readUntil("readyok", lines, timeoutMillis);
+        if (!r) return r;
+        send("quit");
+        const EngineProcess::ExitStatus status = engine.waitForExit(3000);
+        if (!status.exitedWith(0)) return failure("after quit the program " + status.describe());
+        return ::testing::AssertionSuccess();
+    }
+
     // "isready" is answered by "readyok" and by nothing before it.
     ::testing::AssertionResult expectQuietReady(int64_t timeoutMillis = sessionTimeoutMillis) {
         send("isready");
