@@ -306,8 +306,7 @@ int32_t SimplePVSearch::iterativeDeepening(Board& board) {
             // the move in hand was searched to its end in the same pass (and scored no more) or
             // that line's score is above the move in hand's.
             if (shouldStop() && k > 1) {
-                if (provenValid && proven.pv.length > 0 &&
-                    (previousBestSearched || proven.score > played.score)) {
+                if (proven.pv.length > 0 && (previousBestSearched || proven.score > played.score)) {
                     play(proven);
                 }
                 break;

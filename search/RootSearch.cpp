@@ -65,7 +65,7 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
         int32_t moveIndex = 0;
         int32_t quietCount = 0;
         // What a stop may keep of this pass (see the driver): only this pass's own results.
-        provenValid = false;
+        proven.pv.length = 0;
         previousBestSearched = false;
 
         while (list.cursor < list.size) {
@@ -176,7 +176,6 @@ int32_t SimplePVSearch::searchRoot(Board& board, bool& inCheck, int32_t& alpha, 
 
 void SimplePVSearch::keepShownLine(const PrincipalVariation& pv, int32_t score, int32_t depth,
                                    int32_t alpha, int32_t beta) {
-    provenValid = true;
     proven = ReportedLine{pv, score, depth, selDepth, alpha, beta};
 }
 

@@ -281,14 +281,14 @@ void SearchController::runSearch(const SearchLimits& searchLimits) {
     stopRequested = false;
     searching = true;
 
-    // While pondering the search runs without a limit; "ponderhit" may turn it into the timed
-    // or fixed-depth search that the line asks for (ponderHit).
     if (table != nullptr) table->startSearch();
 
+    // While pondering the search runs without a limit; "ponderhit" may turn it into the timed
+    // or fixed-depth search that the line asks for (ponderHit).
     const bool ponder = searchLimits.ponder;
     const bool open = ponder || searchLimits.mode == MODE_INFINITE;
     const bool timed = searchLimits.mode == MODE_CLOCK || searchLimits.mode == MODE_MOVE_TIME;
-    int32_t depth = open ? 80 : searchDepthFor(searchLimits);
+    int32_t depth = open ? OPEN_DEPTH_LIMIT : searchDepthFor(searchLimits);
     if (searchLimits.depthCap > 0 && depth > searchLimits.depthCap) depth = searchLimits.depthCap;
     globalSearch.fixedDepth = !timed && !open;
     globalSearch.maxDepth = depth;
@@ -330,7 +330,7 @@ int32_t searchDepthFor(const SearchLimits& limits) {
         case MODE_CLOCK:
         case MODE_MOVE_TIME:
         case MODE_INFINITE:
-            return 80;
+            return OPEN_DEPTH_LIMIT;
         case MODE_DEPTH:
             // The iteration histories hold iterations 1..MAX_ITERATIONS.
             return limits.depth > MAX_ITERATIONS ? MAX_ITERATIONS : limits.depth;

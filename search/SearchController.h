@@ -62,12 +62,12 @@ public:
     // "stop" and "quit": requestStop, then waits until the stopped search has written its
     // bestmove, so that every reply to a later command comes after it.
     void stopSearch();
-    // A command that changes nothing a search uses but must not overtake one ("setoption" of
-    // "Threads", "Ponder" or an unknown name): a search that only "stop" ends is ended as
-    // "stop" would end it, one that ends by itself is waited for.
+    // A command that must not overtake a search ("setoption"): a search that only "stop" ends
+    // is ended as "stop" would end it, one that ends by itself is waited for.
     void settleSearch();
-    // "ponderhit": a search that ponders on clock values goes on as the timed search those
-    // values ask for, its budget counted from now; any other search ends as on "stop".
+    // "ponderhit": a pondering search goes on as the search its go line asks for, a timed one
+    // with its budget counted from now, a depth search to that depth; a "go ponder" without a
+    // limit, and any search that is not pondering, ends as on "stop".
     void ponderHit();
     // The search lock for a command that changes or uses what a search works on. A search
     // that only "stop" ends (infinite analysis, pondering, a held bestmove) is first ended as

@@ -12,7 +12,7 @@
 SimplePVSearch globalSearch;
 
 SimplePVSearch::SimplePVSearch()
-    : maxDepth(80),
+    : maxDepth(OPEN_DEPTH_LIMIT),
       lastScore(0),
       outputEnabled(true),
       timeBudgetMs(0),
@@ -32,7 +32,6 @@ SimplePVSearch::SimplePVSearch()
       aspirationDelta(0),
       previousBest(emptyMove),
       previousBestSearched(false),
-      provenValid(false),
       proven() {
     proven.pv.clear();
     for (auto& slots : killers) {

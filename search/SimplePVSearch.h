@@ -14,8 +14,9 @@
 class SearchController;
 struct MovePicker;
 
-constexpr int32_t MAX_PLY = 100;        // killer table covers plies 0..100
-constexpr int32_t MAX_ITERATIONS = 98;  // iteration histories hold iterations 1..98
+constexpr int32_t MAX_PLY = 100;          // killer table covers plies 0..100
+constexpr int32_t OPEN_DEPTH_LIMIT = 80;  // the last iteration of timed and open-ended searches
+constexpr int32_t MAX_ITERATIONS = 98;    // iteration histories hold iterations 1..98
 constexpr int32_t PV_SIZE = 101;
 constexpr int32_t MAX_SEARCH_PLY = 98;  // deeper nodes return their static evaluation
 // The score of a root move whose pre-ordering value was cut short by a stop: below every score a
@@ -206,11 +207,10 @@ public:
 
     // What the root search has shown of the iteration in hand, for an iteration that a stop cuts
     // short: the best line of the current pass whose search ended, exact or failing high, as it
-    // was shown; and whether the move played so far (the best of the last whole iteration) has
-    // been searched to its end in that pass.
+    // was shown (an empty line before the pass has shown one); and whether the move played so
+    // far (the best of the last whole iteration) has been searched to its end in that pass.
     Move previousBest;
     bool previousBestSearched;
-    bool provenValid;
     ReportedLine proven;
 };
 

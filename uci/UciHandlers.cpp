@@ -1,10 +1,8 @@
 // The handlers of the commands that act on the search controller: go, position, setoption,
 // ucinewgame, perft and test.
-#include <mutex>
 #include <sstream>
 #include <string>
 
-#include "board/Board.h"
 #include "core/Clock.h"
 #include "core/Output.h"
 #include "core/StringUtil.h"
@@ -123,8 +121,8 @@ void Uci::handleSetOption() {
     const std::string name = StringUtil::textBetween(line, "setoption name ", " value");
     const std::string value = StringUtil::textAfter(line, "value ");
     // Every "setoption" ends a search held for "stop" first, as the other commands that set
-    // the engine up do ("Hash" and "Clear Hash" through the table's own lock below).
-    if (name != "Hash" && name != "Clear Hash") controller->settleSearch();
+    // the engine up do.
+    controller->settleSearch();
     for (UciOption* option : options) {
         if (option != nullptr && option->getName() == name) option->setValue(value);
     }

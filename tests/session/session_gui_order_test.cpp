@@ -19,23 +19,6 @@ const std::string MIDDLEGAME = std::string("position fen ") + POSITION6_FEN;
 // King and queen against king: the mate is found at depth 19 to 21.
 const std::string KQ_K = "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 0 1";
 
-// Everything after "score" but the words whose values change between lines.
-std::string scoreAndPv(const std::string& line) {
-    const std::vector<std::string> words = splitWords(line);
-    std::string kept;
-    bool afterScore = false;
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "score") afterScore = true;
-        if (!afterScore) continue;
-        if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
-            ++i;
-            continue;
-        }
-        kept += words[i] + " ";
-    }
-    return kept;
-}
-
 bool hasBoundWord(const std::string& line) {
     return line.find(" lowerbound ") != std::string::npos ||
            line.find(" upperbound ") != std::string::npos;
@@ -92,8 +75,8 @@ TEST_P(SessionStoppedSearchPlaysWhatItShowed, LastLineAndBestmoveAreTheLineShown
     ASSERT_GE(scores.size(), 2u) << session.transcript();
     const std::string& last = scores.back();  // the final report
     const std::string& shown = scores[scores.size() - 2];
-    EXPECT_EQ(scoreAndPv(last), scoreAndPv(shown)) << session.transcript();
-    EXPECT_EQ(numberAfter(last, "depth"), numberAfter(shown, "depth")) << session.transcript();
+    EXPECT_EQ(shownLine(last).scoreAndPv, shownLine(shown).scoreAndPv) << session.transcript();
+    EXPECT_EQ(shownLine(last).depth, shownLine(shown).depth) << session.transcript();
     const std::vector<std::string> pv = pvMoves(shown);
     ASSERT_FALSE(pv.empty());
     EXPECT_EQ(answer.bestmove, pv[0]) << session.transcript();

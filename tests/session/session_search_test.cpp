@@ -404,30 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------------------------
-// A timed search cut inside an iteration ends with the line of the last iteration it finished:
-// that iteration's depth with that iteration's score and line, which it reported before.
-
-namespace {
-// "depth D" and "score ... pv ..." of a score line, without the clock and node figures.
-struct ReportedLine {
-    std::string depth;
-    std::string scoreAndPv;
-};
-
-ReportedLine reported(const std::string& line) {
-    const std::vector<std::string> words = splitWords(line);
-    ReportedLine r;
-    if (words.size() > 2) r.depth = words[2];
-    for (uint64_t i = 3; i < words.size(); ++i) {
-        if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
-            ++i;
-            continue;
-        }
-        r.scoreAndPv += (r.scoreAndPv.empty() ? "" : " ") + words[i];
-    }
-    return r;
-}
-}  // namespace
+// A timed search cut inside an iteration ends with a line it reported before, with the depth
+// and score that line was reported with.
 
 TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
     UciSession session;
@@ -446,7 +424,7 @@ TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
         ASSERT_TRUE(session.readSearchAnswer(answer));
         const std::vector<std::string> scores = answer.scoreLines();
         ASSERT_GE(scores.size(), 2u) << session.transcript();
-        const ReportedLine last = reported(scores.back());
+        const ShownLine last = shownLine(scores.back());
         // The seldepth line before the last score line carries the same depth.
         const auto at = std::find(answer.lines.rbegin(), answer.lines.rend(), scores.back());
         ASSERT_TRUE(at != answer.lines.rend() && at + 1 != answer.lines.rend());
@@ -454,7 +432,7 @@ TEST(SessionSearchLastLine, ShowsTheDepthOfItsOwnIteration) {
         // The last line reported at that depth during the search is the same line.
         std::string earlier;
         for (size_t i = 0; i + 1 < scores.size(); ++i) {
-            const ReportedLine r = reported(scores[i]);
+            const ShownLine r = shownLine(scores[i]);
             if (r.depth == last.depth) earlier = r.scoreAndPv;
         }
         EXPECT_EQ(earlier, last.scoreAndPv) << session.transcript();

@@ -99,6 +99,27 @@ inline std::vector<std::string> pvMoves(const std::string& line) {
     return splitWords(line.substr(at + 4));
 }
 
+// "depth D" and "score ... pv ..." of a score line, without the clock and node figures: two
+// lines that show the same search result compare equal.
+struct ShownLine {
+    std::string depth;
+    std::string scoreAndPv;
+};
+
+inline ShownLine shownLine(const std::string& line) {
+    const std::vector<std::string> words = splitWords(line);
+    ShownLine r;
+    if (words.size() > 2) r.depth = words[2];
+    for (uint64_t i = 3; i < words.size(); ++i) {
+        if (words[i] == "time" || words[i] == "nodes" || words[i] == "nps") {
+            ++i;
+            continue;
+        }
+        r.scoreAndPv += (r.scoreAndPv.empty() ? "" : " ") + words[i];
+    }
+    return r;
+}
+
 // The deepest depth of the score lines among `lines`, 0 when there is none.
 inline int64_t deepestScoreDepth(const std::vector<std::string>& lines) {
     int64_t deepest = 0;
